@@ -1,0 +1,399 @@
+#include "app/MainWindow.h"
+
+#include "app/MessageBoxDialogs.h"
+#include "app/Texts.h"
+#include "store/LocalStore.h"
+#include "view/PageQuery.h"
+#include "view/widgets/ClickableLabel.h"
+#include "view/widgets/Colours.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+// Positions are kept in twips as the window was designed; 15 twips make one device-independent pixel.
+constexpr QRect twips(int left, int top, int width, int height) {
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+constexpr QSize clientSize{4980 / 15, 7455 / 15};
+
+QFont songFont(int pointSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(pointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, QWidget* parent)
+    : QMainWindow(parent)
+    , m_dialogs(dialogs)
+    , m_storePath(storePath.isEmpty() ? LocalStore::defaultPath() : storePath)
+    , m_chain(new CopyChain(this)) {
+    if (!m_dialogs) {
+        m_ownDialogs = std::make_unique<MessageBoxDialogs>(this);
+        m_dialogs = m_ownDialogs.get();
+    }
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Texts::windowCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    // Topmost from the start, with no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(clientSize);
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, Colours::lightGrey);
+    client->setPalette(palette);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+    buildControls(client);
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(450 / 15, 1065 / 15);
+
+    connect(m_chain, &CopyChain::stopwatchVisibleChanged, m_stopwatch, &QWidget::setVisible);
+    connect(m_chain, &CopyChain::longitudeDue, this, [this] { Timer1_Timer(); });
+    connect(m_chain, &CopyChain::latitudeDue, this, [this] { Timer2_Timer(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls(QWidget* client) {
+    m_background = new QLabel(client);
+    m_background->setObjectName(QStringLiteral("Image1"));
+    m_background->setPixmap(QPixmap(QStringLiteral(":/background.jpg")));
+    m_background->setGeometry(twips(0, -120, 7020, 8400));
+    m_background->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    const struct {
+        Field field;
+        const char* name;
+        int left;
+        int top;
+    } columns[] = {
+        {Field::UserId, "userid", 240, 240},
+        {Field::UserName, "username", 1710, 240},
+        {Field::Jing, "jing", 240, 480},
+        {Field::Wei, "wei", 1710, 480},
+    };
+    for (int slot = 0; slot < slotsPerPage; ++slot) {
+        for (const auto& column : columns) {
+            auto* l = new ClickableLabel(client);
+            l->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(column.name)).arg(slot));
+            l->setGeometry(twips(column.left, column.top + 600 * slot, 1485, 255));
+            l->setAlignment(Qt::AlignCenter);
+            l->setFrameShape(QFrame::Box);
+            l->setLineWidth(1);
+            l->setFocusPolicy(Qt::NoFocus);
+            label(column.field, slot) = l;
+            const Field field = column.field;
+            connect(l, &ClickableLabel::clicked, this, [this, field, slot] {
+                switch (field) {
+                case Field::UserId:
+                    userid_Click(slot);
+                    break;
+                case Field::UserName:
+                    username_Click(slot);
+                    break;
+                case Field::Jing:
+                    jing_Click(slot);
+                    break;
+                case Field::Wei:
+                    wei_Click(slot);
+                    break;
+                }
+            });
+        }
+    }
+
+    // Created in tab order: the page box first, so it has the focus when the window opens.
+    m_page = new QLineEdit(QStringLiteral("0"), client);
+    m_page->setObjectName(QStringLiteral("page"));
+    m_page->setGeometry(twips(1440, 6360, 615, 285));
+    m_page->setFont(songFont(12));
+    m_page->installEventFilter(this);
+    connect(m_page, &QLineEdit::textChanged, this, &MainWindow::page_Change);
+
+    m_previous = new QPushButton(Texts::previousPage, client);
+    m_previous->setObjectName(QStringLiteral("Command1"));
+    m_previous->setGeometry(twips(240, 6360, 1095, 255));
+    connect(m_previous, &QPushButton::clicked, this, &MainWindow::Command1_Click);
+
+    m_next = new QPushButton(Texts::nextPage, client);
+    m_next->setObjectName(QStringLiteral("Command2"));
+    m_next->setGeometry(twips(2160, 6360, 1095, 255));
+    connect(m_next, &QPushButton::clicked, this, &MainWindow::Command2_Click);
+    setTabOrder(m_page, m_previous);
+    setTabOrder(m_previous, m_next);
+
+    m_counter = new QLabel(Texts::emptyCounter, client);
+    m_counter->setObjectName(QStringLiteral("Label1"));
+    m_counter->setGeometry(twips(240, 6720, 3015, 255));
+    m_counter->setAlignment(Qt::AlignCenter);
+    QPalette palette = m_counter->palette();
+    palette.setColor(QPalette::Window, Colours::lightGrey);
+    m_counter->setPalette(palette);
+    m_counter->setAutoFillBackground(true);
+
+    m_stopwatch = new ClickableLabel(client);
+    m_stopwatch->setObjectName(QStringLiteral("Image2"));
+    m_stopwatch->setPixmap(QPixmap(QStringLiteral(":/stopwatch.jpg")));
+    m_stopwatch->setScaledContents(true);
+    m_stopwatch->setGeometry(twips(3240, 240, 1305, 1665));
+    m_stopwatch->hide();
+    connect(m_stopwatch, &ClickableLabel::clicked, this, &MainWindow::Image2_Click);
+
+    m_background->lower();
+}
+
+void MainWindow::buildMenus() {
+    const auto addItem = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                                void (MainWindow::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        if (handler)
+            connect(action, &QAction::triggered, this, handler);
+        else
+            action->setEnabled(false); // a divider
+        return action;
+    };
+    const auto addMenu = [this](const char* name, const QString& caption) {
+        QMenu* menu = menuBar()->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+
+    QMenu* file = addMenu("yujytyerd", Texts::menuFile);
+    addItem(file, "hkjhrdrfj", Texts::divider, {}, nullptr);
+    addItem(file, "tgyjhgfeetr", Texts::itemReportImport, QKeySequence(Qt::CTRL | Qt::Key_V),
+            &MainWindow::tgyjhgfeetr_Click);
+    addItem(file, "jhrgefderfswde", Texts::itemAreaImport, QKeySequence(Qt::CTRL | Qt::Key_L),
+            &MainWindow::jhrgefderfswde_Click);
+    addItem(file, "tgfrdefgse", Texts::divider, {}, nullptr);
+    addItem(file, "lisifejlef", Texts::itemExit, QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::lisifejlef_Click);
+
+    QMenu* settings = addMenu("jksledfj", Texts::menuSettings);
+    addItem(settings, "ytuhrteterfrg", Texts::itemSettings, QKeySequence(Qt::CTRL | Qt::Key_S),
+            &MainWindow::ytuhrteterfrg_Click);
+    addItem(settings, "tgsedserg", Texts::itemClear, QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::tgsedserg_Click);
+
+    QMenu* help = addMenu("helpljslfesedf", Texts::menuHelp);
+    addItem(help, "htgfsdefdg", Texts::itemBrief, {}, &MainWindow::htgfsdefdg_Click);
+    addItem(help, "ghfsefthgdrfd", Texts::itemAboutSoftware, {}, &MainWindow::ghfsefthgdrfd_Click);
+    addItem(help, "jlkjslkdfsldefje", Texts::itemAboutAuthor, {}, &MainWindow::jlkjslkdfsldefje_Click);
+}
+
+ClickableLabel*& MainWindow::label(Field field, int slot) {
+    switch (field) {
+    case Field::UserId:
+        return m_userid[slot];
+    case Field::UserName:
+        return m_username[slot];
+    case Field::Jing:
+        return m_jing[slot];
+    case Field::Wei:
+        break;
+    }
+    return m_wei[slot];
+}
+
+void MainWindow::resetColours() {
+    for (int slot = 0; slot < slotsPerPage; ++slot) {
+        m_userid[slot]->setBackground(Colours::white);
+        m_username[slot]->setBackground(Colours::white);
+        m_jing[slot]->setBackground(Colours::lightGrey);
+        m_wei[slot]->setBackground(Colours::lightGrey);
+    }
+}
+
+void MainWindow::hideSlots() {
+    for (int slot = 0; slot < slotsPerPage; ++slot) {
+        m_userid[slot]->hide();
+        m_username[slot]->hide();
+        m_jing[slot]->hide();
+        m_wei[slot]->hide();
+    }
+    resetColours();
+}
+
+bool MainWindow::reportStoreFailure(const LocalStore& store) {
+    m_dialogs->tell(store.errorMessage());
+    return false;
+}
+
+bool MainWindow::load() {
+    hideSlots();
+    LocalStore store(m_storePath);
+    if (!store.isOpen())
+        return reportStoreFailure(store);
+    const auto users = store.userCount();
+    if (!users)
+        return reportStoreFailure(store);
+    if (*users > 0) {
+        const auto position = store.savedPosition();
+        if (!position)
+            return reportStoreFailure(store);
+        if (*position) {
+            showPage(QString::number((*position)->gopage));
+            // After the page, whose run resets every colour.
+            if (const auto goid = (*position)->goid; goid && *goid >= 0 && *goid < slotsPerPage)
+                m_userid[*goid]->setBackground(Colours::paleGreen);
+        }
+    }
+    return true;
+}
+
+void MainWindow::showPage(const QString& pageText) {
+    if (m_page->text() == pageText)
+        page_Change();
+    else
+        m_page->setText(pageText);
+}
+
+void MainWindow::page_Change() {
+    hideSlots();
+    LocalStore store(m_storePath);
+    const auto content = loadPage(store, m_page->text());
+    if (!content) {
+        reportStoreFailure(store);
+        return;
+    }
+    for (int slot = 0; slot < content->slots.size(); ++slot) {
+        const SlotTexts& texts = content->slots.at(slot);
+        m_userid[slot]->show();
+        m_username[slot]->show();
+        m_jing[slot]->show();
+        m_wei[slot]->show();
+        m_userid[slot]->setText(texts.userid);
+        m_userid[slot]->setToolTip(texts.useridTip);
+        m_username[slot]->setText(texts.username);
+        m_username[slot]->setToolTip(texts.usernameTip);
+        m_jing[slot]->setText(texts.jing);
+        m_wei[slot]->setText(texts.wei);
+    }
+    m_counter->setText(counterText(content->users));
+}
+
+void MainWindow::Command1_Click() {
+    if (const auto page = previousPage(m_page->text()))
+        showPage(QString::number(*page));
+}
+
+void MainWindow::Command2_Click() {
+    if (const auto page = nextPage(m_page->text()))
+        showPage(QString::number(*page));
+}
+
+void MainWindow::copyField(Field field, int index) {
+    resetColours();
+    ClickableLabel* target = label(field, index);
+    target->setBackground(Colours::paleGreen);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    clipboard->setText(target->text(), QClipboard::Clipboard);
+    QApplication::beep();
+}
+
+void MainWindow::userid_Click(int index) {
+    copyField(Field::UserId, index);
+    {
+        LocalStore store(m_storePath);
+        if (!store.isOpen() || !store.saveSlot(index))
+            reportStoreFailure(store);
+    }
+    m_chain->userNumberCopied(index);
+}
+
+void MainWindow::username_Click(int index) {
+    copyField(Field::UserName, index);
+}
+
+void MainWindow::jing_Click(int index) {
+    copyField(Field::Jing, index);
+    m_chain->longitudeCopied(index);
+}
+
+void MainWindow::wei_Click(int index) {
+    copyField(Field::Wei, index);
+}
+
+void MainWindow::Timer1_Timer() {
+    jing_Click(m_chain->autoid);
+}
+
+void MainWindow::Timer2_Timer() {
+    wei_Click(m_chain->autoid);
+}
+
+void MainWindow::Image2_Click() {
+    m_stopwatch->hide();
+}
+
+void MainWindow::tgyjhgfeetr_Click() {}
+
+void MainWindow::jhrgefderfswde_Click() {}
+
+void MainWindow::lisifejlef_Click() {
+    if (m_dialogs->ask(Texts::exitQuestion, Texts::exitTitle))
+        QCoreApplication::exit(0); // at once: no close question a second time
+}
+
+void MainWindow::ytuhrteterfrg_Click() {}
+
+void MainWindow::tgsedserg_Click() {
+    if (!m_dialogs->ask(Texts::clearQuestion, Texts::clearTitle))
+        return;
+    {
+        LocalStore store(m_storePath);
+        if (!store.isOpen() || !store.clearAll()) {
+            reportStoreFailure(store);
+            return;
+        }
+    }
+    showPage(QStringLiteral("0"));
+    m_dialogs->tell(Texts::cleared);
+}
+
+void MainWindow::htgfsdefdg_Click() {
+    m_dialogs->tell(Texts::briefInstructions);
+}
+
+void MainWindow::ghfsefthgdrfd_Click() {
+    m_dialogs->tell(Texts::aboutSoftware);
+}
+
+void MainWindow::jlkjslkdfsldefje_Click() {
+    m_dialogs->tell(Texts::aboutAuthor);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_dialogs->ask(Texts::exitQuestion, Texts::exitTitle))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The page box claims Ctrl+V for pasting; refusing its claim lets the import command's accelerator win.
+    if (watched == m_page && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "view/CopyChain.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class ClickableLabel;
+class Dialogs;
+class LocalStore;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Form1: the topmost main window. A layout and a switchboard: each handler keeps the name it has always had and
+// hands its work to the piece that does it.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    // dialogs: the seam for questions (a scripted one in tests); storePath: the database file.
+    explicit MainWindow(Dialogs* dialogs = nullptr, const QString& storePath = QString(), QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Form_Load: restores the saved page and slot. False when the database can't be used; the operator has then
+    // been told why and the program should end.
+    bool load();
+
+    CopyChain& chain() { return *m_chain; }
+    Dialogs& dialogs() { return *m_dialogs; }
+    QString storePath() const { return m_storePath; }
+    // Sets the page box from the program; the page is always shown afresh, even when the text is unchanged.
+    void showPage(const QString& pageText);
+
+public Q_SLOTS:
+    void page_Change();    // the page box's text changed: show that page
+    void Command1_Click(); // << 上页
+    void Command2_Click(); // 下页 >>
+    void userid_Click(int index);
+    void username_Click(int index);
+    void jing_Click(int index);
+    void wei_Click(int index);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Image2_Click();
+
+    void tgyjhgfeetr_Click();      // import of a copied report
+    void jhrgefderfswde_Click();   // import from the area server
+    void lisifejlef_Click();       // exit
+    void ytuhrteterfrg_Click();    // settings dialog
+    void tgsedserg_Click();        // clear all data
+    void htgfsdefdg_Click();       // brief instructions
+    void ghfsefthgdrfd_Click();    // about the software
+    void jlkjslkdfsldefje_Click(); // about the author
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // Form_Unload
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Field { UserId, UserName, Jing, Wei };
+
+    void buildControls(QWidget* client);
+    void buildMenus();
+    ClickableLabel*& label(Field field, int slot);
+    void resetColours();
+    void hideSlots();
+    void copyField(Field field, int index);
+    bool reportStoreFailure(const LocalStore& store);
+
+    std::unique_ptr<Dialogs> m_ownDialogs;
+    Dialogs* m_dialogs;
+    QString m_storePath;
+    CopyChain* m_chain;
+
+    std::array<ClickableLabel*, 10> m_userid{};
+    std::array<ClickableLabel*, 10> m_username{};
+    std::array<ClickableLabel*, 10> m_jing{};
+    std::array<ClickableLabel*, 10> m_wei{};
+    QLineEdit* m_page = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+    QLabel* m_counter = nullptr;
+    ClickableLabel* m_stopwatch = nullptr;
+    QLabel* m_background = nullptr;
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+// Every text the operator sees, in one place, so tests can hold the window against them.
+// Header-only and widget-free: the core library's commands use it too.
+
+#include <QString>
+
+namespace Texts {
+
+inline const QString appTitle = QStringLiteral("Marvolen工具");
+inline const QString windowCaption = QStringLiteral("Marvolen工具 v1.3");
+
+// Menus
+inline const QString menuFile = QStringLiteral("文件(&F)");
+inline const QString menuSettings = QStringLiteral("设置(&M)");
+inline const QString menuHelp = QStringLiteral("帮助(&Z)");
+inline const QString divider = QStringLiteral("----------------------");
+inline const QString itemReportImport = QStringLiteral("报表全选复制后导入数据(&V)");
+inline const QString itemAreaImport = QStringLiteral("从服务器导入变台数据(&L)");
+inline const QString itemExit = QStringLiteral("退出软件(&Q)");
+inline const QString itemSettings = QStringLiteral("主要设置(&S)");
+inline const QString itemClear = QStringLiteral("清空所有数据(&D)");
+inline const QString itemBrief = QStringLiteral("简要说明(&H)");
+inline const QString itemAboutSoftware = QStringLiteral("关于软件");
+inline const QString itemAboutAuthor = QStringLiteral("关于作者");
+
+// Main window controls
+inline const QString previousPage = QStringLiteral("<< 上页");
+inline const QString nextPage = QStringLiteral("下页 >>");
+inline const QString emptyCounter = QStringLiteral("共0页 0条记录");
+
+// Exit
+inline const QString exitQuestion = QStringLiteral("您确定要退出Marvolen软件吗？");
+inline const QString exitTitle = QStringLiteral("是否退出软件");
+
+// Clearing
+inline const QString clearQuestion = QStringLiteral("确定要清空数据?");
+inline const QString clearTitle = QStringLiteral("是否要清空数据");
+inline const QString cleared = QStringLiteral("数据已清空!");
+
+// Help and about: a heading line, CR LF, then the body; no line break at the end.
+inline const QString crlf = QStringLiteral("\r\n");
+inline const QString briefInstructions =
+    QStringLiteral("   简要说明   ") + crlf +
+    QStringLiteral("1、把WPS打开的excel报表全选并复制，然后在本软件先导入，必要时先清空以前的数据。"
+                   "表头必须有用户编号、用户名称、资产编号、用户地址、经度、纬度（经纬度是非加偏移坐标）..") +
+    crlf + QStringLiteral("2、点击数据即可复制到剪贴板，在需要粘贴的地方点出光标直接粘贴CTRL+V即可。") + crlf +
+    QStringLiteral("3、数据保存在独立数据库中，如果关闭软件，所在的页数及记录在下次启动软件时可以恢复显示。") + crlf +
+    QStringLiteral("4、软件窗口默认在最顶上，不会被其它窗口盖住，方便操作。") + crlf +
+    QStringLiteral("5、鼠标箭头在用户编号上悬停显示资产编号，在用户名称上悬念显示地址信息。");
+inline const QString aboutSoftware = QStringLiteral("   关于软件   ") + crlf;
+inline const QString aboutAuthor =
+    QStringLiteral("   关于作者   ") + crlf + QStringLiteral("作者：Marvolen开发组（0000-0000000）");
+
+// Report import
+inline const QString reportNoText = QStringLiteral("请先打开报表，CTRL+A全选，然后CTRL+C复制，再执行导入程序...");
+inline const QString reportBadHeader = QStringLiteral(
+    "错误，表头不符合导入要求，复制的报表内容，表头必须有用户编号、用户名称、资产编号、用户地址、经度、纬度"
+    "（经纬度是非加偏移坐标）....");
+inline QString reportDeleteQuestion(qint64 stored) {
+    return QStringLiteral("注意，Marvolen工具当前数据库里已有记录") + QString::number(stored) +
+           QStringLiteral("条，您是否需要全部删除再重新导入数据，数据删除后无法恢复");
+}
+inline const QString reportDeleteTitle = QStringLiteral("是否删除全部数据再导入");
+inline const QString reportProgressSuffix = QStringLiteral(" - 正在导入数据..");
+inline QString reportDone(qint64 count) {
+    return QStringLiteral("导入执行完成，共导入数据") + QString::number(count);
+}
+inline QString reportDoneTitle(qint64 count) {
+    return QStringLiteral("导入") + QString::number(count);
+}
+
+// Area-server import
+inline const QString areaPrompt =
+    QStringLiteral("请粘贴准确的台区名称，以导入此台区有定位的用户数据，仅限Kestrava局内网使用此导入功能......");
+inline const QString areaPromptTitle = QStringLiteral("输入需要导入的台区名称");
+inline const QString areaDeleteQuestion = QStringLiteral("是否要先清空本地已有数据？清空后不可恢复");
+inline const QString areaDeleteTitle = QStringLiteral("是否清空本地数据?");
+inline QString areaNotFound(const QString& area) {
+    return QStringLiteral("服务器上没有找到台区【") + area + QStringLiteral("】的数据...");
+}
+inline QString areaDoneTitle(qint64 count) {
+    return QStringLiteral("导入用户:") + QString::number(count);
+}
+inline QString areaDone(const QString& area, qint64 count) {
+    return QStringLiteral("已成功从【服务器】下载【") + area + QStringLiteral("】用户定位数据到本地！户数:") +
+           QString::number(count);
+}
+
+// Settings dialog
+inline const QString settingsCaption = QStringLiteral("软件设置 - 1秒等于1000毫秒");
+inline const QString settingsCheck1 = QStringLiteral("点击用户编号后自动复制经度的时间(毫秒)");
+inline const QString settingsCheck2 = QStringLiteral("复制经度后自动复制纬度的时间(毫秒)");
+inline const QString settingsSubmit = QStringLiteral("提交");
+inline const QString settingsNotNumeric = QStringLiteral("错误，必须输入数字，1秒等于1000毫秒");
+
+// Messages of our own, for failures that the operator must hear about.
+inline const QString storeDamaged =
+    QStringLiteral("数据库文件configthis.mdb已损坏，或不是本软件的数据库，无法使用。该文件未被改动。");
+inline const QString storeCannotCreate =
+    QStringLiteral("无法在程序所在的文件夹中创建数据库文件configthis.mdb，请检查该文件夹的写入权限。");
+inline const QString storeCannotOpen = QStringLiteral("无法打开数据库文件configthis.mdb，请检查文件及其文件夹的权限。");
+inline const QString storeBusy = QStringLiteral("数据库文件configthis.mdb正被其他程序占用，请关闭占用它的程序后再试。");
+inline const QString storeReadOnly = QStringLiteral("数据库文件configthis.mdb或其所在文件夹是只读的，数据无法保存。");
+inline const QString storeDiskFull = QStringLiteral("磁盘空间不足，数据无法保存到数据库文件configthis.mdb。");
+inline const QString storeWriteFailed = QStringLiteral("数据无法保存到数据库文件configthis.mdb。");
+inline const QString clipboardUnavailable = QStringLiteral("无法读取剪贴板，请稍后再试。");
+
+} // namespace Texts

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+struct sqlite3;
+class QSqlError;
+class QSqlQuery;
+
+// One user as the view shows it; a field without a value reads as empty text.
+struct UserRecord {
+    QString userid;
+    QString username;
+    QString bnumber;
+    QString jing;
+    QString wei;
+    QString gongb;
+};
+
+// The single row of myconfig: the page restored at start-up and the user-number slot clicked last.
+struct SavedPosition {
+    int gopage = 0;
+    std::optional<int> goid; // absent when the stored value is missing
+};
+
+// Why the store could not do what was asked; each kind has its own message for the operator.
+enum class StoreFailure {
+    None,
+    Damaged,      // not a database, or not ours
+    CannotCreate, // no file yet and the folder won't take one
+    CannotOpen,   // the file exists but can't be read
+    Busy,         // another program holds a lock for longer than we wait
+    ReadOnly,     // file or folder can't be written
+    DiskFull,
+    WriteFailed,
+};
+
+QString failureMessage(StoreFailure failure);
+
+// The local database file, open for the length of one event. Nothing holds a connection from one event to the
+// next: create a LocalStore where the event starts and let it go out of scope when the event ends.
+//
+// A missing file is created with both tables and the saved-position row, readable by its owner only. An existing
+// file is never changed by opening it: a file that is not ours is reported, not repaired.
+class LocalStore final {
+public:
+    static QString fileName();
+    static QString defaultPath(); // configthis.mdb in the executable's folder
+
+    explicit LocalStore(const QString& path = defaultPath());
+    ~LocalStore();
+    LocalStore(const LocalStore&) = delete;
+    LocalStore& operator=(const LocalStore&) = delete;
+
+    bool isOpen() const { return m_open; }
+    StoreFailure failure() const { return m_failure; }
+    QString errorMessage() const { return failureMessage(m_failure); }
+
+    std::optional<qint64> userCount();
+    // The users at offset..offset+9 in id order; empty past the end.
+    std::optional<QVector<UserRecord>> page(qint64 offset);
+    // Outer optional: did the read work; inner: does myconfig hold a row.
+    std::optional<std::optional<SavedPosition>> savedPosition();
+    // Writes to the first row of myconfig; a table without a row is left alone and counts as success.
+    bool saveSlot(int goid);
+    bool savePosition(int gopage, int goid);
+    // All users go, or none do.
+    bool deleteAllUsers();
+    // Clearing: every user deleted and the saved position set to page 0, slot 0, in one transaction.
+    bool clearAll();
+
+    QSqlDatabase& database() { return m_db; }
+    sqlite3* handle() const;
+    // Classifies a failed statement and remembers it; returns false so callers can `return fail(q)`.
+    bool fail(const QSqlQuery& query);
+    bool fail(const QSqlError& error);
+    void setFailure(StoreFailure failure) { m_failure = failure; }
+
+private:
+    bool openExisting();
+    bool createNew();
+    bool hasOurTables();
+    bool exec(const QString& sql);
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    bool m_open = false;
+    StoreFailure m_failure = StoreFailure::None;
+};

@@ -1,0 +1,197 @@
+#include "store/UserWriter.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int groupLines = 1000;
+constexpr qint64 groupMs = 100;
+
+const char* const optionalColumns[] = {"username", "bnumber", "jing", "wei", "gongb", "wz"};
+
+const std::optional<QString>& field(const UserWrite& user, int index) {
+    switch (index) {
+    case 0:
+        return user.username;
+    case 1:
+        return user.bnumber;
+    case 2:
+        return user.jing;
+    case 3:
+        return user.wei;
+    case 4:
+        return user.gongb;
+    default:
+        return user.wz;
+    }
+}
+
+bool bindText(sqlite3_stmt* statement, int index, const QString& text) {
+    // Empty text stays text, never NULL: an assigned empty field reads back as empty.
+    static const char16_t empty[] = u"";
+    const void* data = text.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
+    return sqlite3_bind_text16(statement, index, data, static_cast<int>(text.size() * 2), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
+}
+
+} // namespace
+
+UserWriter::UserWriter(LocalStore& store)
+    : m_store(store) {
+    if (!store.isOpen() || !(m_db = store.handle()))
+        return;
+    // A file filled by other means may lack the look-up index; without it every line scans the table.
+    QSqlQuery index(store.database());
+    if (!index.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS allusers_userid ON allusers (userid)"))) {
+        store.fail(index);
+        m_lastFailure = store.failure();
+        return;
+    }
+    m_find = prepare(QStringLiteral("SELECT id FROM allusers WHERE userid = ?1 ORDER BY id LIMIT 1"));
+    m_ready = m_find != nullptr;
+}
+
+UserWriter::~UserWriter() {
+    if (m_inGroup)
+        finish();
+    sqlite3_finalize(m_find);
+    for (sqlite3_stmt* s : m_updates)
+        sqlite3_finalize(s);
+    for (sqlite3_stmt* s : m_inserts)
+        sqlite3_finalize(s);
+}
+
+sqlite3_stmt* UserWriter::prepare(const QString& sql) {
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        noteFailure();
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+sqlite3_stmt* UserWriter::updateFor(Mask mask) {
+    sqlite3_stmt*& statement = m_updates[mask];
+    if (!statement) {
+        QStringList sets{QStringLiteral("userid = ?1")};
+        for (int i = 0; i < fieldCount; ++i)
+            if (mask & (1u << i))
+                sets << QStringLiteral("%1 = ?%2").arg(QLatin1String(optionalColumns[i])).arg(i + 2);
+        statement = prepare(QStringLiteral("UPDATE allusers SET %1 WHERE id = ?%2")
+                                .arg(sets.join(QStringLiteral(", ")))
+                                .arg(fieldCount + 2));
+    }
+    return statement;
+}
+
+sqlite3_stmt* UserWriter::insertFor(Mask mask) {
+    sqlite3_stmt*& statement = m_inserts[mask];
+    if (!statement) {
+        QStringList columns{QStringLiteral("userid")};
+        QStringList values{QStringLiteral("?1")};
+        for (int i = 0; i < fieldCount; ++i) {
+            if (mask & (1u << i)) {
+                columns << QLatin1String(optionalColumns[i]);
+                values << QStringLiteral("?%1").arg(i + 2);
+            }
+        }
+        statement = prepare(QStringLiteral("INSERT INTO allusers (%1) VALUES (%2)")
+                                .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    }
+    return statement;
+}
+
+void UserWriter::noteFailure() {
+    m_store.fail(
+        QSqlError(QString(), QString(), QSqlError::StatementError, QString::number(sqlite3_extended_errcode(m_db))));
+    m_lastFailure = m_store.failure();
+}
+
+bool UserWriter::step(sqlite3_stmt* statement) {
+    const int rc = sqlite3_step(statement);
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (!ok)
+        noteFailure();
+    return ok;
+}
+
+bool UserWriter::begin() {
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        noteFailure();
+        return false;
+    }
+    m_inGroup = true;
+    m_groupLines = 0;
+    m_groupAge.start();
+    return true;
+}
+
+bool UserWriter::commit() {
+    m_inGroup = false;
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        m_written += m_groupLines;
+        m_groupLines = 0;
+        return true;
+    }
+    noteFailure();
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_notStored += m_groupLines;
+    m_groupLines = 0;
+    return false;
+}
+
+bool UserWriter::write(const UserWrite& user) {
+    if (!m_ready || (!m_inGroup && !begin())) {
+        ++m_notStored;
+        return false;
+    }
+
+    Mask mask = 0;
+    for (int i = 0; i < fieldCount; ++i)
+        if (field(user, i))
+            mask |= 1u << i;
+
+    bool ok = bindText(m_find, 1, user.userid) && step(m_find);
+    const bool found = ok && sqlite3_data_count(m_find) > 0;
+    const sqlite3_int64 id = found ? sqlite3_column_int64(m_find, 0) : 0;
+    sqlite3_reset(m_find);
+
+    sqlite3_stmt* change = ok ? (found ? updateFor(mask) : insertFor(mask)) : nullptr;
+    ok = change != nullptr && bindText(change, 1, user.userid);
+    for (int i = 0; ok && i < fieldCount; ++i)
+        if (mask & (1u << i))
+            ok = bindText(change, i + 2, *field(user, i));
+    if (ok && found)
+        ok = sqlite3_bind_int64(change, fieldCount + 2, id) == SQLITE_OK;
+    ok = ok && step(change);
+    if (change) {
+        sqlite3_reset(change);
+        sqlite3_clear_bindings(change);
+    }
+
+    if (ok) {
+        ++m_groupLines;
+    } else {
+        ++m_notStored;
+        if (sqlite3_get_autocommit(m_db)) {
+            // The failure ended the transaction: the group's earlier lines went with it.
+            m_inGroup = false;
+            m_notStored += m_groupLines;
+            m_groupLines = 0;
+        }
+    }
+    if (m_inGroup && (m_groupLines >= groupLines || m_groupAge.elapsed() >= groupMs))
+        commit();
+    return ok;
+}
+
+bool UserWriter::finish() {
+    return !m_inGroup || commit();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "store/LocalStore.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <array>
+#include <optional>
+
+struct sqlite3_stmt;
+
+// The values one import line gives a user. The user number is always written; a field left unset is not assigned:
+// a found record keeps its value, a new record has none.
+struct UserWrite {
+    QString userid;
+    std::optional<QString> username;
+    std::optional<QString> bnumber;
+    std::optional<QString> jing;
+    std::optional<QString> wei;
+    std::optional<QString> gongb;
+    std::optional<QString> wz;
+};
+
+// Finds a user by user number (the first by id) and overwrites it, or adds one, for a stream of import lines.
+//
+// Lines are committed in groups: a group closes after 1000 lines or 100 ms, whichever comes first, so a crash loses
+// at most the group in hand and a large import doesn't pay one disk sync per line. A line that the database refuses
+// is undone alone (SQLite undoes a failed statement by itself) and counted as not stored. Should a failure take the
+// whole open group with it (a full disk, say), those lines count as not stored too and the next line starts a group.
+//
+// The hot path talks to SQLite directly: a few hundred thousand lines pay for every layer in between.
+class UserWriter final {
+public:
+    explicit UserWriter(LocalStore& store);
+    ~UserWriter();
+    UserWriter(const UserWriter&) = delete;
+    UserWriter& operator=(const UserWriter&) = delete;
+
+    // False when the writer could not even start (the store says why); then nothing is written.
+    bool isReady() const { return m_ready; }
+    // False when this line was not stored.
+    bool write(const UserWrite& user);
+    // Commits the group in hand. False when it could not be committed: its lines are then counted as not stored.
+    bool finish();
+
+    qint64 written() const { return m_written; }
+    qint64 notStored() const { return m_notStored; }
+    // The last failure seen, for the operator's message.
+    StoreFailure lastFailure() const { return m_lastFailure; }
+
+private:
+    static constexpr int fieldCount = 6; // the optional fields, in UserWrite's order
+    using Mask = unsigned;
+
+    bool begin();
+    bool commit();
+    bool step(sqlite3_stmt* statement);
+    sqlite3_stmt* prepare(const QString& sql);
+    sqlite3_stmt* updateFor(Mask mask);
+    sqlite3_stmt* insertFor(Mask mask);
+    void noteFailure();
+
+    LocalStore& m_store;
+    struct sqlite3* m_db = nullptr;
+    bool m_ready = false;
+    bool m_inGroup = false;
+    int m_groupLines = 0;
+    QElapsedTimer m_groupAge;
+    qint64 m_written = 0;
+    qint64 m_notStored = 0;
+    StoreFailure m_lastFailure = StoreFailure::None;
+
+    sqlite3_stmt* m_find = nullptr;
+    std::array<sqlite3_stmt*, 1 << fieldCount> m_updates{};
+    std::array<sqlite3_stmt*, 1 << fieldCount> m_inserts{};
+};

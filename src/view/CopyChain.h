@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// The automatic copy chain: after a user number is copied, the longitude of the same slot follows after
+// autocopy1 ms; after any longitude copy, the latitude follows after autocopy2 ms. A delay above 0 means on; 0 or
+// below means off, its magnitude being the delay the settings dialog offers when the copy is switched on again.
+//
+// The chain only keeps time. When a copy falls due it says so, and the window runs the same copy a click runs.
+class CopyChain final : public QObject {
+    Q_OBJECT
+public:
+    explicit CopyChain(QObject* parent = nullptr);
+
+    // Kept as the window's public fields always were: 16-bit, signed, in memory only.
+    qint16 autocopy1 = -4000;
+    qint16 autocopy2 = -2000;
+    qint16 autoid = 0;
+
+    QTimer& longitudeTimer() { return m_timer1; } // object name Timer1
+    QTimer& latitudeTimer() { return m_timer2; }  // object name Timer2
+
+    // Called after a copy of the slot's user number / longitude; each arms its timer only when its copy is on.
+    void userNumberCopied(int slot);
+    void longitudeCopied(int slot);
+
+Q_SIGNALS:
+    // Every arming shows the stopwatch; every tick hides it before its copy runs.
+    void stopwatchVisibleChanged(bool visible);
+    void longitudeDue(int slot);
+    void latitudeDue(int slot);
+
+private:
+    void arm(QTimer& timer, qint16 delay, int slot);
+    void tick(QTimer& timer, void (CopyChain::*due)(int));
+
+    QTimer m_timer1;
+    QTimer m_timer2;
+};

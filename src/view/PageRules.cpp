@@ -1,0 +1,81 @@
+#include "view/PageRules.h"
+
+#include "app/Texts.h"
+
+#include <QRegularExpression>
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int shownNameLength = 8;
+
+} // namespace
+
+std::optional<qint16> readPageNumber(const QString& text, const QLocale& locale) {
+    const QRegularExpression pattern(
+        QStringLiteral("^([+-]?)([0-9]*)(?:%1([0-9]*))?$").arg(QRegularExpression::escape(locale.decimalPoint())));
+    const auto match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString whole = match.captured(2);
+    const QString fraction = match.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    // Parsed from a canonical spelling so that the user's separator never confuses the conversion.
+    bool ok = false;
+    const double value = QString(match.captured(1) + (whole.isEmpty() ? QStringLiteral("0") : whole) +
+                                 QStringLiteral(".") + (fraction.isEmpty() ? QStringLiteral("0") : fraction))
+                             .toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    const int previousMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(value);
+    std::fesetround(previousMode);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(rounded);
+}
+
+qint64 firstIndexOfPage(const QString& pageText, const QLocale& locale) {
+    const auto page = readPageNumber(pageText, locale);
+    if (!page || *page < 1)
+        return 0;
+    return (static_cast<qint64>(*page) - 1) * slotsPerPage;
+}
+
+std::optional<qint16> previousPage(const QString& pageText, const QLocale& locale) {
+    const int page = readPageNumber(pageText, locale).value_or(1);
+    if (page - 1 < 0)
+        return std::nullopt;
+    return static_cast<qint16>(page - 1);
+}
+
+std::optional<qint16> nextPage(const QString& pageText, const QLocale& locale) {
+    const int page = readPageNumber(pageText, locale).value_or(1);
+    if (page >= std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(page + 1);
+}
+
+QString counterText(qint64 users) {
+    if (users < 1)
+        return Texts::emptyCounter;
+    const qint64 pages = (users + slotsPerPage - 1) / slotsPerPage;
+    return QStringLiteral("共") + QString::number(pages) + QStringLiteral("页 ") + QString::number(users) +
+           QStringLiteral("条记录");
+}
+
+SlotTexts slotTexts(const UserRecord& user) {
+    // A name is cut after 8 UTF-16 units, but never between the halves of a surrogate pair: half a character
+    // would reach the clipboard as garbage.
+    qsizetype cut = std::min<qsizetype>(shownNameLength, user.username.size());
+    if (cut > 0 && cut < user.username.size() && user.username.at(cut - 1).isHighSurrogate())
+        --cut;
+    QString address = user.gongb;
+    address.remove(QStringLiteral("广东省")).remove(QStringLiteral("Kestrava市"));
+    return SlotTexts{user.userid, user.bnumber, user.username.left(cut), user.username + QStringLiteral("-") + address,
+                     user.jing,   user.wei};
+}
