@@ -19,8 +19,8 @@ namespace {
 constexpr int busyTimeoutMs = 2000;
 
 const char* const schema[] = {
-    "CREATE TABLE allusers (id INTEGER PRIMARY KEY, userid TEXT, username TEXT, bnumber TEXT, jing TEXT, wei TEXT, "
-    "gongb TEXT, wz TEXT, adress TEXT)",
+    ("CREATE TABLE allusers (id INTEGER PRIMARY KEY, userid TEXT, username TEXT, bnumber TEXT, jing TEXT, wei TEXT, "
+     "gongb TEXT, wz TEXT, adress TEXT)"),
     "CREATE INDEX allusers_userid ON allusers (userid)",
     "CREATE TABLE myconfig (gopage INTEGER, goid INTEGER)",
     "INSERT INTO myconfig (gopage, goid) VALUES (0, 0)",

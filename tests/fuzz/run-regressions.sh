@@ -1,0 +1,7 @@
+#!/bin/sh
+# Runs a fuzzer once over every input kept in a folder; an empty folder passes.
+fuzzer="$1"
+dir="$2"
+set -- "$dir"/*
+[ -e "$1" ] || exit 0
+exec "$fuzzer" "$@"
