@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Longitude and latitude derived from the area server's position text ("110.123456,21.654321", possibly with g/G).
+// A coordinate whose piece is no number stays absent: the record then keeps what it had.
+struct Coordinates {
+    std::optional<QString> jing;
+    std::optional<QString> wei;
+};
+
+// Only a position text holding a comma directly followed by the digit 2 is turned into coordinates: the bureau's
+// latitudes all start with 2, so anything else is a text that was typed some other way.
+bool positionQualifies(const QString& position);
+
+// Lower-cases, drops every "g", splits at "," and reads piece 0 and 1. Each is rounded to six decimals half away
+// from zero as the decimal number it reads as (at most 15 significant digits), corrected (−0.004309 longitude,
+// +0.0025535 latitude) and rounded again; the texts have exactly six decimals and no grouping.
+Coordinates coordinatesFromPosition(const QString& position);
+
+// The correction is applied in units of 1e-7, so the latitude's seven-decimal correction stays exact.
+// Exposed for the tests: the piece rounded and corrected, or nothing when it is no number.
+std::optional<QString> correctedCoordinate(const QString& piece, qint64 correctionTenMillionths);
