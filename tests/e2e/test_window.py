@@ -1,0 +1,49 @@
+"""The main window as the window manager and other programs see it: title, topmost state, click-to-copy read back
+through the X clipboard, the saved slot in the file, and the slot highlighted again after a restart."""
+
+import harness
+
+
+class TestWindow(harness.E2ETest):
+    def test_title_and_topmost(self):
+        app = self.start_app(users=harness.sample_users(3), gopage=1, goid=0)
+        self.assertEqual(app.title(), harness.WINDOW_TITLE)
+        self.assertIn("_NET_WM_STATE_ABOVE", app.wm_state())
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", app.wm_allowed_actions())
+        x, y, width, height = app.geometry()
+        self.assertEqual(width, harness.CLIENT_WIDTH)
+        self.assertGreater(app.menu_bar_height(), 0)
+
+    def test_click_copies_saves_slot_and_survives_restart(self):
+        # Page 2 of 25 users: slot 4 holds user 14.
+        app = self.start_app(users=harness.sample_users(25), gopage=2, goid=0)
+        self.assertEqual(app.saved_position(), (2, 0))
+        shot = self.desktop.screenshot()
+        self.assertEqual(app.label_background("userid", 0, shot), harness.PALE_GREEN)
+        self.assertEqual(app.label_background("userid", 4, shot), harness.WHITE)
+
+        app.click_label("userid", 4)
+        self.assertEqual(self.desktop.wait_clipboard("0300000014"), "0300000014")
+        app.wait_for(lambda: app.saved_position() == (2, 4), "goid 4 in the file")
+        shot = self.desktop.screenshot()
+        self.assertEqual(app.label_background("userid", 4, shot), harness.PALE_GREEN)
+        self.assertEqual(app.label_background("userid", 0, shot), harness.WHITE)
+
+        # A coordinate copies too, and the highlight moves; the saved slot stays.
+        app.click_label("wei", 6)
+        self.assertEqual(self.desktop.wait_clipboard("23.000016"), "23.000016")
+        self.assertEqual(app.saved_position(), (2, 4))
+
+        app.restart()
+        shot = self.desktop.screenshot()
+        self.assertEqual(app.label_background("userid", 4, shot), harness.PALE_GREEN)
+        self.assertEqual(app.label_background("userid", 0, shot), harness.WHITE)
+        self.assertEqual(app.label_background("jing", 4, shot), harness.LIGHT_GREY)
+
+    def test_exit_command_with_enter_ends_the_program(self):
+        app = self.start_app(users=harness.sample_users(1))
+        self.assertEqual(app.quit_with_yes(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
