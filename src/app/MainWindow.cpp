@@ -2,10 +2,12 @@
 
 #include "app/MessageBoxDialogs.h"
 #include "app/Texts.h"
+#include "import/ReportImport.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
+#include "view/widgets/SettingsDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -66,8 +68,8 @@ MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, QWidget* pare
     move(450 / 15, 1065 / 15);
 
     connect(m_chain, &CopyChain::stopwatchVisibleChanged, m_stopwatch, &QWidget::setVisible);
-    connect(m_chain, &CopyChain::longitudeDue, this, [this] { Timer1_Timer(); });
-    connect(m_chain, &CopyChain::latitudeDue, this, [this] { Timer2_Timer(); });
+    connect(m_chain, &CopyChain::longitudeDue, this, &MainWindow::Timer1_Timer);
+    connect(m_chain, &CopyChain::latitudeDue, this, &MainWindow::Timer2_Timer);
 }
 
 MainWindow::~MainWindow() = default;
@@ -333,18 +335,38 @@ void MainWindow::wei_Click(int index) {
 }
 
 void MainWindow::Timer1_Timer() {
-    jing_Click(m_chain->autoid);
+    jing_Click(m_chain->takeLongitude());
 }
 
 void MainWindow::Timer2_Timer() {
-    wei_Click(m_chain->autoid);
+    wei_Click(m_chain->takeLatitude());
 }
 
 void MainWindow::Image2_Click() {
     m_stopwatch->hide();
 }
 
-void MainWindow::tgyjhgfeetr_Click() {}
+namespace {
+
+// The import command's view of the main window.
+class ReportImportWindow final : public ReportWindow {
+public:
+    explicit ReportImportWindow(MainWindow& window)
+        : m_window(window) {}
+    QString clipboardText() override { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
+    void setTitle(const QString& title) override { m_window.setWindowTitle(title); }
+    void showPage(const QString& pageText) override { m_window.showPage(pageText); }
+
+private:
+    MainWindow& m_window;
+};
+
+} // namespace
+
+void MainWindow::tgyjhgfeetr_Click() {
+    ReportImportWindow window(*this);
+    importCopiedReport(*m_dialogs, window, m_storePath);
+}
 
 void MainWindow::jhrgefderfswde_Click() {}
 
@@ -353,7 +375,10 @@ void MainWindow::lisifejlef_Click() {
         QCoreApplication::exit(0); // at once: no close question a second time
 }
 
-void MainWindow::ytuhrteterfrg_Click() {}
+void MainWindow::ytuhrteterfrg_Click() {
+    SettingsDialog dialog(*m_chain, *m_dialogs, this);
+    dialog.exec();
+}
 
 void MainWindow::tgsedserg_Click() {
     if (!m_dialogs->ask(Texts::clearQuestion, Texts::clearTitle))

@@ -66,6 +66,10 @@ inline const QString reportProgressSuffix = QStringLiteral(" - 正在导入数�
 inline QString reportDone(qint64 count) {
     return QStringLiteral("导入执行完成，共导入数据") + QString::number(count);
 }
+// Our own addition to the final message, with the database's reason behind it.
+inline QString reportNotStored(qint64 lines) {
+    return QStringLiteral("其中") + QString::number(lines) + QStringLiteral("条数据未能保存：");
+}
 inline QString reportDoneTitle(qint64 count) {
     return QStringLiteral("导入") + QString::number(count);
 }

@@ -12,24 +12,11 @@ constexpr qint64 groupMs = 100;
 
 const char* const optionalColumns[] = {"username", "bnumber", "jing", "wei", "gongb", "wz"};
 
-const std::optional<QString>& field(const UserWrite& user, int index) {
-    switch (index) {
-    case 0:
-        return user.username;
-    case 1:
-        return user.bnumber;
-    case 2:
-        return user.jing;
-    case 3:
-        return user.wei;
-    case 4:
-        return user.gongb;
-    default:
-        return user.wz;
-    }
+std::optional<QStringView> view(const std::optional<QString>& text) {
+    return text ? std::optional<QStringView>(*text) : std::nullopt;
 }
 
-bool bindText(sqlite3_stmt* statement, int index, const QString& text) {
+bool bindText(sqlite3_stmt* statement, int index, QStringView text) {
     // Empty text stays text, never NULL: an assigned empty field reads back as empty.
     static const char16_t empty[] = u"";
     const void* data = text.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
@@ -148,6 +135,12 @@ bool UserWriter::commit() {
 }
 
 bool UserWriter::write(const UserWrite& user) {
+    return write(UserWriteView{
+        user.userid,
+        {view(user.username), view(user.bnumber), view(user.jing), view(user.wei), view(user.gongb), view(user.wz)}});
+}
+
+bool UserWriter::write(const UserWriteView& user) {
     if (!m_ready || (!m_inGroup && !begin())) {
         ++m_notStored;
         return false;
@@ -155,7 +148,7 @@ bool UserWriter::write(const UserWrite& user) {
 
     Mask mask = 0;
     for (int i = 0; i < fieldCount; ++i)
-        if (field(user, i))
+        if (user.fields[i])
             mask |= 1u << i;
 
     bool ok = bindText(m_find, 1, user.userid) && step(m_find);
@@ -167,7 +160,7 @@ bool UserWriter::write(const UserWrite& user) {
     ok = change != nullptr && bindText(change, 1, user.userid);
     for (int i = 0; ok && i < fieldCount; ++i)
         if (mask & (1u << i))
-            ok = bindText(change, i + 2, *field(user, i));
+            ok = bindText(change, i + 2, *user.fields[i]);
     if (ok && found)
         ok = sqlite3_bind_int64(change, fieldCount + 2, id) == SQLITE_OK;
     ok = ok && step(change);

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <optional>
 
@@ -19,6 +20,13 @@ struct UserWrite {
     std::optional<QString> wei;
     std::optional<QString> gongb;
     std::optional<QString> wz;
+};
+
+// The same line as views into text that the caller keeps alive until write() returns: a large import then makes no
+// copy of its values. The optional fields in UserWrite's order: username, bnumber, jing, wei, gongb, wz.
+struct UserWriteView {
+    QStringView userid;
+    std::array<std::optional<QStringView>, 6> fields;
 };
 
 // Finds a user by user number (the first by id) and overwrites it, or adds one, for a stream of import lines.
@@ -40,6 +48,7 @@ public:
     bool isReady() const { return m_ready; }
     // False when this line was not stored.
     bool write(const UserWrite& user);
+    bool write(const UserWriteView& user);
     // Commits the group in hand. False when it could not be committed: its lines are then counted as not stored.
     bool finish();
 

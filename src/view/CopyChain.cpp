@@ -10,8 +10,8 @@ CopyChain::CopyChain(QObject* parent)
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
-    connect(&m_timer1, &QTimer::timeout, this, [this] { tick(m_timer1, &CopyChain::longitudeDue); });
-    connect(&m_timer2, &QTimer::timeout, this, [this] { tick(m_timer2, &CopyChain::latitudeDue); });
+    connect(&m_timer1, &QTimer::timeout, this, &CopyChain::longitudeDue);
+    connect(&m_timer2, &QTimer::timeout, this, &CopyChain::latitudeDue);
 }
 
 void CopyChain::userNumberCopied(int slot) {
@@ -32,8 +32,8 @@ void CopyChain::arm(QTimer& timer, qint16 delay, int slot) {
     timer.start();
 }
 
-void CopyChain::tick(QTimer& timer, void (CopyChain::*due)(int)) {
+int CopyChain::take(QTimer& timer) {
     timer.stop();
     Q_EMIT stopwatchVisibleChanged(false);
-    Q_EMIT(this->*due)(autoid);
+    return autoid;
 }

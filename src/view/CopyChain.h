@@ -7,7 +7,8 @@
 // autocopy1 ms; after any longitude copy, the latitude follows after autocopy2 ms. A delay above 0 means on; 0 or
 // below means off, its magnitude being the delay the settings dialog offers when the copy is switched on again.
 //
-// The chain only keeps time. When a copy falls due it says so, and the window runs the same copy a click runs.
+// The chain only keeps time. When a copy falls due it says so; the window's tick handler takes the slot (which ends
+// that countdown and hides the stopwatch) and runs the same copy a click runs.
 class CopyChain final : public QObject {
     Q_OBJECT
 public:
@@ -25,15 +26,19 @@ public:
     void userNumberCopied(int slot);
     void longitudeCopied(int slot);
 
+    // A tick: disables its timer, hides the stopwatch and gives the slot whose longitude / latitude is copied now.
+    int takeLongitude() { return take(m_timer1); }
+    int takeLatitude() { return take(m_timer2); }
+
 Q_SIGNALS:
     // Every arming shows the stopwatch; every tick hides it before its copy runs.
     void stopwatchVisibleChanged(bool visible);
-    void longitudeDue(int slot);
-    void latitudeDue(int slot);
+    void longitudeDue();
+    void latitudeDue();
 
 private:
     void arm(QTimer& timer, qint16 delay, int slot);
-    void tick(QTimer& timer, void (CopyChain::*due)(int));
+    int take(QTimer& timer);
 
     QTimer m_timer1;
     QTimer m_timer2;

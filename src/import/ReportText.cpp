@@ -1,0 +1,95 @@
+#include "import/ReportText.h"
+
+namespace ReportText {
+namespace {
+
+constexpr QChar tab = u'\t';
+
+struct Title {
+    QStringView text;
+    bool exact;     // the cell must be the title itself, not merely contain it
+    int lowestCell; // the first cell can hold only the user number
+};
+
+constexpr std::array<Title, ColumnCount> titles{{
+    {u"用户编号", true, 0},
+    {u"用户名称", true, 1},
+    {u"资产编号", false, 1},
+    {u"经度", false, 1},
+    {u"纬度", false, 1},
+    {u"用户地址", false, 1},
+}};
+
+bool matches(const Title& title, QStringView cell) {
+    return title.exact ? cell == title.text : cell.contains(title.text);
+}
+
+// Calls visit(index, cell) for the cells of a line from the left, until it returns false or the line ends.
+template <typename Visit> void forEachCell(QStringView line, Visit visit) {
+    qsizetype start = 0;
+    for (int index = 0;; ++index) {
+        const qsizetype end = line.indexOf(tab, start);
+        if (!visit(index, line.mid(start, (end < 0 ? line.size() : end) - start)) || end < 0)
+            return;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+bool headerAccepted(QStringView text) {
+    if (!text.contains(tab))
+        return false;
+    for (const Title& title : titles)
+        if (!text.contains(title.text))
+            return false;
+    return true;
+}
+
+QList<QStringView> splitLines(QStringView text) {
+    const QStringView crlf = u"\r\n";
+    const QStringView lf = u"\n";
+    const QStringView separator = text.contains(crlf) ? crlf : lf;
+    QList<QStringView> lines;
+    lines.reserve(text.count(separator) + 1);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(separator, start);
+        if (end < 0)
+            break;
+        lines.append(text.mid(start, end - start));
+        start = end + separator.size();
+    }
+    if (start < text.size() || lines.isEmpty())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+Columns locateColumns(QStringView headerLine) {
+    Columns columns;
+    forEachCell(headerLine, [&](int index, QStringView cell) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (columns.position[c] < 0 && index >= titles[c].lowestCell && matches(titles[c], cell)) {
+                columns.position[c] = index;
+                columns.width = std::max(columns.width, index + 1);
+            }
+        }
+        return true;
+    });
+    return columns;
+}
+
+Values lineValues(QStringView line, const Columns& columns) {
+    Values values;
+    if (line.isEmpty() || columns.width == 0)
+        return values;
+    forEachCell(line, [&](int index, QStringView cell) {
+        for (int c = 0; c < ColumnCount; ++c)
+            if (columns.position[c] == index)
+                values[c] = cell;
+        return index + 1 < columns.width;
+    });
+    return values;
+}
+
+} // namespace ReportText

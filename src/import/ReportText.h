@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QStringView>
+#include <array>
+
+// Reading a report that the operator copied from a spreadsheet: tab-separated cells, a header line with the column
+// titles, one user per later line. Everything here works on views into the clipboard text; nothing is copied.
+namespace ReportText {
+
+// The six columns a report must have, in the order of the record's fields.
+enum Column { UserId, UserName, AssetNumber, Longitude, Latitude, Address, ColumnCount };
+
+// The check made before anything is touched: at least one TAB and every title somewhere in the text. It looks at the
+// whole text, not the header line alone, so a report with a title line above its header passes it.
+bool headerAccepted(QStringView text);
+
+// Lines end at CR LF. A text without any CR LF ends its lines at LF instead: that is what Linux spreadsheets put on
+// the clipboard. The empty remainder behind the final break is no line; every other empty line is one.
+QList<QStringView> splitLines(QStringView text);
+
+// Where each column stands in the header line, or -1 when it is not there. The user number is found only in a cell
+// that is exactly its title and may be the first cell; the user name likewise but never in the first cell; the other
+// four in any later cell that contains their title. The first qualifying cell wins.
+struct Columns {
+    std::array<int, ColumnCount> position{-1, -1, -1, -1, -1, -1};
+    // One past the rightmost found column: cells beyond it are never looked at.
+    int width = 0;
+};
+Columns locateColumns(QStringView headerLine);
+
+// The six values of one data line; a column that is missing or lies beyond the line's last cell gives empty text.
+using Values = std::array<QStringView, ColumnCount>;
+Values lineValues(QStringView line, const Columns& columns);
+
+} // namespace ReportText

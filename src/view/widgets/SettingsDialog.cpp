@@ -1,0 +1,98 @@
+#include "view/widgets/SettingsDialog.h"
+
+#include "app/Dialogs.h"
+#include "app/Texts.h"
+#include "view/CopyChain.h"
+#include "view/DelaySettings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The dialog was laid out in twips; 15 twips make one device-independent pixel.
+constexpr QRect twips(int left, int top, int width, int height) {
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_chain(chain)
+    , m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(Texts::settingsCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setFixedSize(4770 / 15, 3435 / 15);
+    move(6030 / 15, 5145 / 15);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    // Created in tab order.
+    m_check1 = new QCheckBox(Texts::settingsCheck1, this);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    m_check1->setGeometry(twips(480, 360, 4575, 255));
+    m_text1 = new QLineEdit(DelaySettings::longitudeDefault, this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setGeometry(twips(720, 840, 1335, 270));
+    m_check2 = new QCheckBox(Texts::settingsCheck2, this);
+    m_check2->setObjectName(QStringLiteral("Check2"));
+    m_check2->setGeometry(twips(480, 1440, 3495, 255));
+    m_text2 = new QLineEdit(DelaySettings::latitudeDefault, this);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->setGeometry(twips(720, 1920, 1335, 270));
+    m_submit = new QPushButton(Texts::settingsSubmit, this);
+    m_submit->setObjectName(QStringLiteral("Command1"));
+    m_submit->setGeometry(twips(1560, 2760, 1455, 375));
+    // Enter in a box must not submit: only a press of "提交" does.
+    m_submit->setAutoDefault(false);
+    m_submit->setDefault(false);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(QPixmap(QStringLiteral(":/stopwatch.jpg")));
+    picture->setScaledContents(true);
+    picture->setGeometry(twips(3480, 1800, 1185, 1545));
+
+    connect(m_text1, &QLineEdit::textChanged, this, &SettingsDialog::Text1_Change);
+    connect(m_text2, &QLineEdit::textChanged, this, &SettingsDialog::Text2_Change);
+    connect(m_submit, &QPushButton::clicked, this, &SettingsDialog::Command1_Click);
+    Form_Load();
+}
+
+void SettingsDialog::Form_Load() {
+    const DelaySettings::Shown longitude = DelaySettings::shown(m_chain.autocopy1);
+    const DelaySettings::Shown latitude = DelaySettings::shown(m_chain.autocopy2);
+    m_check1->setChecked(longitude.ticked);
+    m_check2->setChecked(latitude.ticked);
+    m_text1->setText(longitude.text);
+    m_text2->setText(latitude.text);
+}
+
+void SettingsDialog::Text1_Change() {
+    checkNumeric(m_text1, DelaySettings::longitudeDefault);
+}
+
+void SettingsDialog::Text2_Change() {
+    checkNumeric(m_text2, DelaySettings::latitudeDefault);
+}
+
+void SettingsDialog::checkNumeric(QLineEdit* box, const QString& fallback) {
+    if (DelaySettings::isNumeric(box->text()))
+        return;
+    // The box's default, not its previous text, comes back; this change runs the check once more and passes.
+    box->setText(fallback);
+    m_dialogs.tell(Texts::settingsNotNumeric);
+}
+
+void SettingsDialog::Command1_Click() {
+    // The check keeps both texts numeric; should one not be, its delay stays as it was.
+    m_chain.autocopy1 = DelaySettings::submitted(m_text1->text(), m_check1->isChecked()).value_or(m_chain.autocopy1);
+    m_chain.autocopy2 = DelaySettings::submitted(m_text2->text(), m_check2->isChecked()).value_or(m_chain.autocopy2);
+    accept();
+}

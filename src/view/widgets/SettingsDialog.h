@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class CopyChain;
+class Dialogs;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// Form2: switches the two automatic copies of the chain on or off and sets their delays. "提交" writes both delays
+// into the chain; the close box drops every edit. Nothing is stored: each opening starts from the chain's values.
+class SettingsDialog final : public QDialog {
+    Q_OBJECT
+public:
+    // parent: the main window, so the dialog opens above it even while that window stays on top.
+    SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* parent);
+
+public Q_SLOTS:
+    void Form_Load();    // fills the controls from the chain
+    void Text1_Change(); // the numeric check of each box, at every change of its text
+    void Text2_Change();
+    void Command1_Click(); // 提交
+
+private:
+    void checkNumeric(QLineEdit* box, const QString& fallback);
+
+    CopyChain& m_chain;
+    Dialogs& m_dialogs;
+    QCheckBox* m_check1;
+    QLineEdit* m_text1;
+    QCheckBox* m_check2;
+    QLineEdit* m_text2;
+    QPushButton* m_submit;
+};
