@@ -241,7 +241,8 @@ bool MainWindow::reportStoreFailure(const LocalStore& store) {
 bool MainWindow::load() {
     hideSlots();
     LocalStore store(m_storePath);
-    if (!store.isOpen())
+    // A file that can't be written would fail only at the first click or import: refuse it now.
+    if (!store.isOpen() || !store.checkWritable())
         return reportStoreFailure(store);
     const auto users = store.userCount();
     if (!users)

@@ -112,6 +112,17 @@ sqlite3* LocalStore::handle() const {
     return *static_cast<sqlite3* const*>(v.data());
 }
 
+bool LocalStore::checkWritable() {
+    if (!m_open)
+        return false;
+    sqlite3* h = handle();
+    if ((h && sqlite3_db_readonly(h, "main") == 1) || !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable()) {
+        m_failure = StoreFailure::ReadOnly;
+        return false;
+    }
+    return true;
+}
+
 bool LocalStore::openExisting() {
     if (!m_db.open()) {
         m_failure = classify(m_db.lastError().nativeErrorCode().toInt());
@@ -202,6 +213,8 @@ bool LocalStore::fail(const QSqlError& error) {
 }
 
 std::optional<qint64> LocalStore::userCount() {
+    if (!m_open)
+        return std::nullopt;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM allusers")) || !q.next()) {
@@ -212,6 +225,8 @@ std::optional<qint64> LocalStore::userCount() {
 }
 
 std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset) {
+    if (!m_open)
+        return std::nullopt;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
@@ -235,6 +250,8 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset) {
 }
 
 std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
+    if (!m_open)
+        return std::nullopt;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT gopage, goid FROM myconfig ORDER BY rowid LIMIT 1"))) {
@@ -251,6 +268,8 @@ std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
 }
 
 bool LocalStore::saveSlot(int goid) {
+    if (!m_open)
+        return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE myconfig SET goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)"));
     q.addBindValue(goid);
@@ -258,6 +277,8 @@ bool LocalStore::saveSlot(int goid) {
 }
 
 bool LocalStore::savePosition(int gopage, int goid) {
+    if (!m_open)
+        return false;
     QSqlQuery q(m_db);
     q.prepare(
         QStringLiteral("UPDATE myconfig SET gopage = ?, goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)"));
@@ -267,10 +288,12 @@ bool LocalStore::savePosition(int gopage, int goid) {
 }
 
 bool LocalStore::deleteAllUsers() {
-    return exec(QStringLiteral("DELETE FROM allusers"));
+    return m_open && exec(QStringLiteral("DELETE FROM allusers"));
 }
 
 bool LocalStore::clearAll() {
+    if (!m_open)
+        return false;
     if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
         return false;
     if (deleteAllUsers() && savePosition(0, 0) && exec(QStringLiteral("COMMIT")))

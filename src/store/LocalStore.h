@@ -55,6 +55,9 @@ public:
     LocalStore& operator=(const LocalStore&) = delete;
 
     bool isOpen() const { return m_open; }
+    // Whether the file and its folder take writes (SQLite quietly opens a file it can't write read-only, and needs
+    // the folder for its journal). Start-up refuses a store that fails this rather than fail at the first click.
+    bool checkWritable();
     StoreFailure failure() const { return m_failure; }
     QString errorMessage() const { return failureMessage(m_failure); }
 

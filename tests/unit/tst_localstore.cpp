@@ -1,0 +1,447 @@
+// The local database on real files: creation, the statements the program runs, and every way a file can refuse to
+// be used. A file that the store can't use must come out of the attempt with the very bytes it went in with.
+//
+// Permission cases run in a child process as an unprivileged user (the tests run as root here, and root writes
+// anywhere): this program re-runs itself under setpriv with MARVOLEN_STORE_PROBE set.
+
+#include "app/Texts.h"
+#include "store/LocalStore.h"
+#include "store/UserWriter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray hashOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Users 0..count-1, user i with user number "U" + i.
+void addUsers(const QString& path, int count) {
+    LocalStore store(path);
+    QVERIFY(store.isOpen());
+    UserWriter writer(store);
+    QVERIFY(writer.isReady());
+    for (int i = 0; i < count; ++i)
+        QVERIFY(writer.write(UserWrite{QStringLiteral("U%1").arg(i), QStringLiteral("name%1").arg(i),
+                                       QStringLiteral("B%1").arg(i), QStringLiteral("113.%1").arg(i),
+                                       QStringLiteral("23.%1").arg(i), QStringLiteral("addr%1").arg(i), std::nullopt}));
+    QVERIFY(writer.finish());
+}
+
+QStringList userNumbers(const QVector<UserRecord>& users) {
+    QStringList numbers;
+    for (const UserRecord& u : users)
+        numbers << u.userid;
+    return numbers;
+}
+
+bool execOn(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The child side of the permission cases: opens the store at the path given, does what it is asked, prints the
+// failure seen as a number and whether it opened.
+int probeStore(const QString& path, const QString& action) {
+    LocalStore store(path);
+    bool ok = store.isOpen();
+    if (ok && action == QStringLiteral("writable"))
+        ok = store.checkWritable();
+    else if (ok && action == QStringLiteral("saveSlot"))
+        ok = store.saveSlot(5);
+    else if (ok && action == QStringLiteral("clearAll"))
+        ok = store.clearAll();
+    printf("%d %d\n", ok ? 1 : 0, static_cast<int>(store.failure()));
+    return 0;
+}
+
+} // namespace
+
+class TestLocalStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void createsMissingFile();
+    void emptyFileIsSetUpAsNew();
+    void countsAndPagesInIdOrder();
+    void pageReadAcrossGapsInIds();
+    void savedPositionWrites();
+    void configWithoutRow();
+    void clearAllAndDeleteAllUsers();
+    void refusesUnusableFile_data();
+    void refusesUnusableFile();
+    void waitsForThenRefusesLockedFile();
+    void unprivileged_data();
+    void unprivileged();
+
+private:
+    QString path() const { return m_dir->filePath(LocalStore::fileName()); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestLocalStore::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestLocalStore::createsMissingFile() {
+    {
+        LocalStore store(path());
+        QVERIFY(store.isOpen());
+        QCOMPARE(store.failure(), StoreFailure::None);
+        QCOMPARE(store.userCount(), std::optional<qint64>(0));
+        const auto position = store.savedPosition();
+        QVERIFY(position && *position);
+        QCOMPARE((*position)->gopage, 0);
+        QCOMPARE((*position)->goid, std::optional<int>(0));
+        QVERIFY(store.checkWritable());
+    }
+    QCOMPARE(QFile::permissions(path()),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // Checked with a second reader: both tables and exactly one myconfig row.
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db,
+                                "SELECT (SELECT count(*) FROM allusers), (SELECT count(*) FROM myconfig), "
+                                "(SELECT gopage FROM myconfig), (SELECT goid FROM myconfig)",
+                                -1, &st, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(st, 0), 0);
+    QCOMPARE(sqlite3_column_int(st, 1), 1);
+    QCOMPARE(sqlite3_column_int(st, 2), 0);
+    QCOMPARE(sqlite3_column_int(st, 3), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    // A second open finds what the first made and adds nothing.
+    const QByteArray before = hashOf(path());
+    {
+        LocalStore again(path());
+        QVERIFY(again.isOpen());
+    }
+    QCOMPARE(hashOf(path()), before);
+}
+
+void TestLocalStore::emptyFileIsSetUpAsNew() {
+    // What an interrupted creation leaves behind holds nothing to lose.
+    writeFile(path(), {});
+    LocalStore store(path());
+    QVERIFY(store.isOpen());
+    QCOMPARE(store.userCount(), std::optional<qint64>(0));
+}
+
+void TestLocalStore::countsAndPagesInIdOrder() {
+    addUsers(path(), 25);
+    LocalStore store(path());
+    QVERIFY(store.isOpen());
+    QCOMPARE(store.userCount(), std::optional<qint64>(25));
+    const auto first = store.page(0);
+    QVERIFY(first);
+    QCOMPARE(first->size(), 10);
+    QCOMPARE(first->at(0).userid, QStringLiteral("U0"));
+    QCOMPARE(first->at(9).userid, QStringLiteral("U9"));
+    QCOMPARE(first->at(3).username, QStringLiteral("name3"));
+    QCOMPARE(first->at(3).bnumber, QStringLiteral("B3"));
+    QCOMPARE(first->at(3).jing, QStringLiteral("113.3"));
+    QCOMPARE(first->at(3).wei, QStringLiteral("23.3"));
+    QCOMPARE(first->at(3).gongb, QStringLiteral("addr3"));
+    const auto last = store.page(20);
+    QVERIFY(last);
+    QCOMPARE(userNumbers(*last), (QStringList{QStringLiteral("U20"), QStringLiteral("U21"), QStringLiteral("U22"),
+                                              QStringLiteral("U23"), QStringLiteral("U24")}));
+    const auto past = store.page(30);
+    QVERIFY(past);
+    QVERIFY(past->isEmpty());
+    // A field without a value reads as empty text.
+    QVERIFY(execOn(path(), "INSERT INTO allusers (userid) VALUES ('bare')"));
+    const auto bare = store.page(25);
+    QVERIFY(bare);
+    QCOMPARE(bare->size(), 1);
+    QCOMPARE(bare->at(0).userid, QStringLiteral("bare"));
+    QVERIFY(bare->at(0).jing.isEmpty() && bare->at(0).username.isEmpty() && bare->at(0).gongb.isEmpty());
+}
+
+void TestLocalStore::pageReadAcrossGapsInIds() {
+    // Ids with gaps (deleted rows) and ids not in insertion position: a page is always the n-th ten in id order.
+    addUsers(path(), 40);
+    QVERIFY(execOn(path(), "DELETE FROM allusers WHERE userid IN ('U3', 'U4', 'U17');"
+                           "INSERT INTO allusers (id, userid) VALUES (1000, 'late');"
+                           "UPDATE allusers SET id = 0 WHERE userid = 'U39';"));
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+    for (qint64 offset : {qint64(0), qint64(7), qint64(10), qint64(30), qint64(35), qint64(37), qint64(50)}) {
+        QStringList expected;
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT userid FROM allusers ORDER BY id LIMIT 10 OFFSET ?", -1, &st, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_int64(st, 1, offset);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        LocalStore store(path());
+        const auto page = store.page(offset);
+        QVERIFY(page);
+        QCOMPARE(userNumbers(*page), expected);
+    }
+    sqlite3_close(db);
+}
+
+void TestLocalStore::savedPositionWrites() {
+    LocalStore store(path());
+    QVERIFY(store.saveSlot(7));
+    auto position = store.savedPosition();
+    QCOMPARE((*position)->gopage, 0);
+    QCOMPARE((*position)->goid, std::optional<int>(7));
+    QVERIFY(store.savePosition(1, 0));
+    position = store.savedPosition();
+    QCOMPARE((*position)->gopage, 1);
+    QCOMPARE((*position)->goid, std::optional<int>(0));
+    // Only the first row is the saved position; a second one (from another tool) is left alone.
+    QVERIFY(execOn(path(), "INSERT INTO myconfig (gopage, goid) VALUES (9, 9)"));
+    QVERIFY(store.saveSlot(4));
+    position = store.savedPosition();
+    QCOMPARE((*position)->gopage, 1);
+    QCOMPARE((*position)->goid, std::optional<int>(4));
+    // A goid without a value is reported as absent, not as slot 0.
+    QVERIFY(execOn(path(), "UPDATE myconfig SET goid = NULL WHERE rowid = (SELECT min(rowid) FROM myconfig)"));
+    QVERIFY(!(*store.savedPosition())->goid);
+}
+
+void TestLocalStore::configWithoutRow() {
+    addUsers(path(), 3);
+    QVERIFY(execOn(path(), "DELETE FROM myconfig"));
+    LocalStore store(path());
+    QVERIFY(store.isOpen());
+    const auto position = store.savedPosition();
+    QVERIFY(position);
+    QVERIFY(!*position);
+    // Writes to a table without a row succeed and add none.
+    QVERIFY(store.saveSlot(3));
+    QVERIFY(store.savePosition(1, 0));
+    QVERIFY(store.clearAll());
+    QCOMPARE(store.userCount(), std::optional<qint64>(0));
+    QVERIFY(!*store.savedPosition());
+}
+
+void TestLocalStore::clearAllAndDeleteAllUsers() {
+    addUsers(path(), 12);
+    {
+        LocalStore store(path());
+        QVERIFY(store.savePosition(3, 6));
+        QVERIFY(store.deleteAllUsers());
+        QCOMPARE(store.userCount(), std::optional<qint64>(0));
+        QCOMPARE((*store.savedPosition())->gopage, 3); // deleting users alone keeps the position
+    }
+    addUsers(path(), 12);
+    LocalStore store(path());
+    QVERIFY(store.clearAll());
+    QCOMPARE(store.userCount(), std::optional<qint64>(0));
+    QCOMPARE((*store.savedPosition())->gopage, 0);
+    QCOMPARE((*store.savedPosition())->goid, std::optional<int>(0));
+}
+
+void TestLocalStore::refusesUnusableFile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("what");
+
+    QRandomGenerator random(42);
+    QByteArray noise(8192, Qt::Uninitialized);
+    for (char& c : noise)
+        c = static_cast<char>(random.bounded(256));
+    QTest::newRow("random bytes") << noise << QString();
+
+    // Access's own file format: the Jet magic at the start of a 4096-byte page.
+    QByteArray jet = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+    jet.append(QByteArray(4096 - jet.size(), '\x00'));
+    QTest::newRow("Access file") << jet << QString();
+
+    QTest::newRow("text file") << QByteArray("userid\tusername\r\n1\ta\r\n") << QString();
+
+    // A good database cut short: its header still promises the pages that are gone.
+    QTest::newRow("truncated copy") << QByteArray() << QStringLiteral("truncated");
+    QTest::newRow("sqlite header only") << QByteArray() << QStringLiteral("header");
+    QTest::newRow("foreign SQLite file") << QByteArray() << QStringLiteral("foreign");
+    QTest::newRow("allusers missing a column") << QByteArray() << QStringLiteral("narrow");
+}
+
+void TestLocalStore::refusesUnusableFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, what);
+    if (what == QStringLiteral("truncated") || what == QStringLiteral("header")) {
+        const QString good = m_dir->filePath(QStringLiteral("good.mdb"));
+        addUsers(good, 2000);
+        const QByteArray full = readFile(good);
+        QVERIFY(full.size() > 16384);
+        bytes = full.left(what == QStringLiteral("header") ? 100 : full.size() / 2);
+    }
+    if (bytes.isEmpty()) {
+        const char* sql = what == QStringLiteral("foreign")
+                              ? "CREATE TABLE invoices (id INTEGER PRIMARY KEY, total REAL);"
+                                "INSERT INTO invoices (total) VALUES (12.5);"
+                              : "CREATE TABLE allusers (id INTEGER PRIMARY KEY, userid TEXT);"
+                                "CREATE TABLE myconfig (gopage INTEGER, goid INTEGER);";
+        QVERIFY(execOn(path(), sql));
+    } else {
+        writeFile(path(), bytes);
+    }
+    const QByteArray before = hashOf(path());
+    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files);
+    {
+        LocalStore store(path());
+        QVERIFY(!store.isOpen());
+        QCOMPARE(store.failure(), StoreFailure::Damaged);
+        QCOMPARE(store.errorMessage(), Texts::storeDamaged);
+        QVERIFY(!store.userCount());
+        QVERIFY(!store.saveSlot(1));
+        QVERIFY(!store.clearAll());
+    }
+    QCOMPARE(hashOf(path()), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), filesBefore);
+}
+
+void TestLocalStore::waitsForThenRefusesLockedFile() {
+    addUsers(path(), 5);
+    const QByteArray before = hashOf(path());
+    // Another program's exclusive lock, through its own connection.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        LocalStore store(path());
+        const bool usable = store.isOpen() && store.userCount().has_value();
+        QVERIFY(!usable);
+        QCOMPARE(store.failure(), StoreFailure::Busy);
+        QCOMPARE(store.errorMessage(), Texts::storeBusy);
+    }
+    QVERIFY2(clock.elapsed() >= 1000, "a busy file is waited for before giving up");
+    QVERIFY2(clock.elapsed() < 30000, "a busy file is not waited for without end");
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    QCOMPARE(hashOf(path()), before);
+    // Once the other program lets go, the file is usable again.
+    LocalStore store(path());
+    QCOMPARE(store.userCount(), std::optional<qint64>(5));
+}
+
+void TestLocalStore::unprivileged_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("failure");
+
+    const int readOnly = static_cast<int>(StoreFailure::ReadOnly);
+    QTest::newRow("read-only folder, no file") << "noFile"
+                                               << "open" << false << static_cast<int>(StoreFailure::CannotCreate);
+    QTest::newRow("read-only file: start-up check") << "roFile"
+                                                    << "writable" << false << readOnly;
+    QTest::newRow("read-only file: saving the slot") << "roFile"
+                                                     << "saveSlot" << false << readOnly;
+    QTest::newRow("read-only folder, writable file: start-up check") << "roFolder"
+                                                                     << "writable" << false << readOnly;
+    QTest::newRow("read-only folder, writable file: clearing") << "roFolder"
+                                                               << "clearAll" << false << readOnly;
+    QTest::newRow("unreadable file") << "unreadable"
+                                     << "open" << false << static_cast<int>(StoreFailure::CannotOpen);
+}
+
+void TestLocalStore::unprivileged() {
+    QFETCH(QString, setup);
+    QFETCH(QString, action);
+    QFETCH(bool, opens);
+    QFETCH(int, failure);
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv to run the check as an unprivileged user");
+    constexpr uid_t nobody = 65534;
+
+    // A folder that the unprivileged user may enter, holding the database folder under test and a copy of this
+    // program (the build folder may be closed to it).
+    const QString base = m_dir->path();
+    QVERIFY(QFile::setPermissions(base, QFile::permissions(base) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    const QString self = QDir(base).filePath(QStringLiteral("probe"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), self));
+    QVERIFY(QFile::setPermissions(self, QFile::permissions(self) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    const QString folder = QDir(base).filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = QDir(folder).filePath(LocalStore::fileName());
+    const QFileDevice::Permissions folderOpen = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(folder, folderOpen));
+    if (setup != QStringLiteral("noFile")) {
+        addUsers(file, 3);
+        QFileDevice::Permissions filePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (setup == QStringLiteral("roFile"))
+            filePermissions |= QFileDevice::ReadOther;
+        if (setup == QStringLiteral("roFolder")) {
+            // The file is the user's own; the folder is not writable for it.
+            QCOMPARE(chown(QFile::encodeName(file).constData(), nobody, nobody), 0);
+        }
+        QVERIFY(QFile::setPermissions(file, filePermissions));
+    }
+    const QByteArray before = hashOf(file);
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MARVOLEN_STORE_PROBE"), file);
+    env.insert(QStringLiteral("MARVOLEN_STORE_ACTION"), action);
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(base);
+    child.start(setpriv, {QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
+                          QStringLiteral("--clear-groups"), self});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
+    const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(answer.size(), 2);
+    QCOMPARE(answer.at(0).toInt() == 1, opens);
+    QCOMPARE(answer.at(1).toInt(), failure);
+    QCOMPARE(hashOf(file), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);
+}
+
+int main(int argc, char* argv[]) {
+    if (const QString probe = qEnvironmentVariable("MARVOLEN_STORE_PROBE"); !probe.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return probeStore(probe, qEnvironmentVariable("MARVOLEN_STORE_ACTION"));
+    }
+    QCoreApplication app(argc, argv);
+    TestLocalStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_localstore.moc"
