@@ -5,6 +5,7 @@
 #include "app/Texts.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
+#include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
@@ -25,25 +26,11 @@
 
 namespace {
 
+using FileChecks::execOn;
+using FileChecks::hashOf;
+
 const QStringList kinds{QStringLiteral("userid"), QStringLiteral("username"), QStringLiteral("jing"),
                         QStringLiteral("wei")};
-
-QByteArray hashOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
-
-bool execOn(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    const bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 // One integer from the file, read by a connection of the test's own.
 int scalar(const QString& path, const char* sql) {

@@ -7,6 +7,7 @@
 #include "app/Texts.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
+#include "support/FileChecks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,14 +23,8 @@
 
 namespace {
 
-QByteArray hashOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
+using FileChecks::execOn;
+using FileChecks::hashOf;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -60,14 +55,6 @@ QStringList userNumbers(const QVector<UserRecord>& users) {
     for (const UserRecord& u : users)
         numbers << u.userid;
     return numbers;
-}
-
-bool execOn(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    const bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
 }
 
 // The child side of the permission cases: opens the store at the path given, does what it is asked, prints the
