@@ -2,6 +2,8 @@
 
 #include "app/MessageBoxDialogs.h"
 #include "app/Texts.h"
+#include "import/AreaImport.h"
+#include "import/AreaPassword.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
@@ -42,7 +44,8 @@ MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, QWidget* pare
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_storePath(storePath.isEmpty() ? LocalStore::defaultPath() : storePath)
-    , m_chain(new CopyChain(this)) {
+    , m_chain(new CopyChain(this))
+    , m_areaPassword(std::make_unique<AreaPassword>()) {
     if (!m_dialogs) {
         m_ownDialogs = std::make_unique<MessageBoxDialogs>(this);
         m_dialogs = m_ownDialogs.get();
@@ -369,7 +372,19 @@ void MainWindow::tgyjhgfeetr_Click() {
     importCopiedReport(*m_dialogs, window, m_storePath);
 }
 
-void MainWindow::jhrgefderfswde_Click() {}
+void MainWindow::jhrgefderfswde_Click() {
+    class Window final : public AreaImportWindow {
+    public:
+        explicit Window(MainWindow& w)
+            : m_w(w) {}
+        void setTitle(const QString& title) override { m_w.setWindowTitle(title); }
+        void showPage(const QString& page) override { m_w.showPage(page); }
+
+    private:
+        MainWindow& m_w;
+    } window(*this);
+    AreaImport(*m_dialogs, window, *m_areaPassword, m_storePath).run();
+}
 
 void MainWindow::lisifejlef_Click() {
     if (m_dialogs->ask(Texts::exitQuestion, Texts::exitTitle))

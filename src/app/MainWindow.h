@@ -7,6 +7,7 @@
 #include <memory>
 
 class ClickableLabel;
+class AreaPassword;
 class Dialogs;
 class LocalStore;
 class QLabel;
@@ -72,6 +73,7 @@ private:
     Dialogs* m_dialogs;
     QString m_storePath;
     CopyChain* m_chain;
+    std::unique_ptr<AreaPassword> m_areaPassword; // the area server's password, kept for this run once accepted
 
     std::array<ClickableLabel*, 10> m_userid{};
     std::array<ClickableLabel*, 10> m_username{};

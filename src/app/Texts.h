@@ -91,6 +91,36 @@ inline QString areaDone(const QString& area, qint64 count) {
            QString::number(count);
 }
 
+// Area-server import: messages of our own, for failures the operator must hear about. No password appears in any.
+inline QString areaSettingsMissing(const QString& path) {
+    return QStringLiteral("找不到服务器设置文件") + path + QStringLiteral("，请联系管理员配置后再导入。");
+}
+inline QString areaSettingsUnreadable(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("无法读取或格式有误，请联系管理员。");
+}
+inline QString areaSettingsNoAddress(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中没有服务器地址(address)，请联系管理员。");
+}
+inline QString areaSettingsBadNumber(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的端口或超时时间不是有效的数字，请联系管理员。");
+}
+inline const QString areaPasswordPrompt = QStringLiteral("请输入服务器登录密码：");
+inline const QString areaPasswordTitle = QStringLiteral("服务器密码");
+inline const QString areaNoDriver =
+    QStringLiteral("无法连接服务器：本机缺少ODBC数据库驱动(QODBC/FreeTDS)，请联系管理员安装。");
+inline QString areaUnreachable(const QString& address, int port) {
+    return QStringLiteral("无法连接服务器") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("，请确认本机在局内网中并且服务器已开启。本地数据未做任何改动。");
+}
+inline const QString areaLoginRefused = QStringLiteral("服务器拒绝登录：用户名或密码错误。本地数据未做任何改动。");
+inline QString areaStoppedEarly(const QString& area, qint64 stored) {
+    return QStringLiteral("与服务器的连接中断或超时，台区【") + area +
+           QStringLiteral("】的导入提前停止！已保存到本地的户数:") + QString::number(stored);
+}
+inline QString areaNotStored(qint64 notStored, const QString& why) {
+    return QStringLiteral("\r\n其中") + QString::number(notStored) + QStringLiteral("户未能保存到本地：") + why;
+}
+
 // Settings dialog
 inline const QString settingsCaption = QStringLiteral("软件设置 - 1秒等于1000毫秒");
 inline const QString settingsCheck1 = QStringLiteral("点击用户编号后自动复制经度的时间(毫秒)");

@@ -1,0 +1,128 @@
+#include "import/AreaImport.h"
+
+#include "app/Texts.h"
+#include "import/AreaPassword.h"
+#include "import/AreaServer.h"
+#include "import/Coordinates.h"
+#include "store/LocalStore.h"
+#include "store/UserWriter.h"
+
+#include <memory>
+
+namespace {
+QString account(const AreaServerSettings& s) {
+    return s.login + QLatin1Char('@') + s.address + QLatin1Char(':') + QString::number(s.port);
+}
+
+QString progressTitle(qint64 count, const AreaRow& row) {
+    return QString::number(count) + QLatin1Char(')') + row.username + QLatin1Char(' ') + row.box + QLatin1Char(' ') +
+           row.gongb + QLatin1Char(' ') + row.bnumber;
+}
+
+// The fields in the order the record receives them: username, userid, bnumber, wz, gongb, then the coordinates
+// when the position text qualifies; otherwise a found record keeps its coordinates.
+UserWrite userFrom(const AreaRow& row) {
+    UserWrite user;
+    user.username = row.username;
+    user.userid = row.userid;
+    user.bnumber = row.bnumber;
+    user.wz = row.wz2;
+    user.gongb = row.adress;
+    if (!row.wz2.isEmpty() && positionQualifies(row.wz2)) {
+        const Coordinates c = coordinatesFromPosition(row.wz2);
+        user.jing = c.jing;
+        user.wei = c.wei;
+    }
+    return user;
+}
+} // namespace
+
+AreaImport::AreaImport(Dialogs& dialogs, AreaImportWindow& window, AreaPassword& password, QString storePath)
+    : m_dialogs(dialogs)
+    , m_window(window)
+    , m_password(password)
+    , m_storePath(std::move(storePath)) {}
+
+void AreaImport::run() {
+    const QString area = m_dialogs.input(Texts::areaPrompt, Texts::areaPromptTitle);
+    if (area.isEmpty())
+        return;
+
+    QString settingsError;
+    const auto settings = AreaServerSettings::load(AreaServerSettings::pathBeside(m_storePath), &settingsError);
+    if (!settings) {
+        m_dialogs.tell(settingsError);
+        return;
+    }
+
+    // Connect and log in first: nothing is asked or changed until the server has taken us.
+    const QString key = account(*settings);
+    auto password = m_password.current(m_dialogs, key);
+    std::unique_ptr<AreaServer> server;
+    for (int attempt = 0; password; ++attempt) {
+        server = std::make_unique<AreaServer>(*settings);
+        const AreaServer::Failure failure = server->open(*password);
+        if (failure == AreaServer::Failure::None)
+            break;
+        if (failure == AreaServer::Failure::LoginRefused && !m_password.cameFromOperator() && attempt == 0) {
+            // The kept or stored password no longer works: ask the operator once.
+            password = m_password.askAgain(m_dialogs, key);
+            continue;
+        }
+        if (failure == AreaServer::Failure::LoginRefused)
+            m_dialogs.tell(Texts::areaLoginRefused);
+        else if (failure == AreaServer::Failure::NoDriver)
+            m_dialogs.tell(Texts::areaNoDriver);
+        else
+            m_dialogs.tell(Texts::areaUnreachable(settings->address, settings->port));
+        return;
+    }
+    if (!password)
+        return; // the operator cancelled the password box
+    m_password.accepted(key, *password);
+
+    LocalStore store(m_storePath);
+    if (!store.isOpen()) {
+        m_dialogs.tell(store.errorMessage());
+        return;
+    }
+
+    if (m_dialogs.ask(Texts::areaDeleteQuestion, Texts::areaDeleteTitle) && !store.deleteAllUsers()) {
+        // All or nothing: the list is as it was, and importing on top of it is not what the operator chose.
+        m_dialogs.tell(store.errorMessage());
+        return;
+    }
+
+    AreaRow row;
+    if (!server->selectArea(area) || !server->next(&row)) {
+        if (server->failure() == AreaServer::Failure::Broken)
+            m_dialogs.tell(Texts::areaStoppedEarly(area, 0));
+        else
+            m_dialogs.tell(Texts::areaNotFound(area));
+        return;
+    }
+
+    UserWriter writer(store);
+    if (!writer.isReady()) {
+        m_dialogs.tell(store.errorMessage());
+        return;
+    }
+    qint64 count = 0;
+    do {
+        ++count;
+        if (count % 10 == 0)
+            m_window.setTitle(progressTitle(count, row));
+        writer.write(userFrom(row));
+    } while (server->next(&row));
+    writer.finish();
+    const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;
+    server.reset();
+
+    m_window.showPage(QStringLiteral("0"));
+    m_window.showPage(QStringLiteral("1"));
+    m_window.setTitle(Texts::areaDoneTitle(count));
+    QString done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
+    if (writer.notStored() > 0)
+        done += Texts::areaNotStored(writer.notStored(), failureMessage(writer.lastFailure()));
+    m_dialogs.tell(done);
+}

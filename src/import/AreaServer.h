@@ -1,0 +1,63 @@
+#pragma once
+
+#include "import/AreaServerSettings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <array>
+#include <memory>
+
+class QSqlQuery;
+
+// One server row, the fields the import uses; a NULL reads as empty text.
+struct AreaRow {
+    QString userid;
+    QString username;
+    QString bnumber;
+    QString adress;
+    QString gongb;
+    QString wz2;
+    QString box;
+};
+
+// The connection to the area server for the length of one import: QODBC over unixODBC and the FreeTDS driver,
+// without a DSN. Released (and the connection closed) when the object goes.
+class AreaServer final {
+public:
+    enum class Failure {
+        None,
+        NoDriver,     // QODBC or the FreeTDS driver is not installed
+        Unreachable,  // no answer, refused, or the login took longer than the login timeout
+        LoginRefused, // the server said no to the login or password
+        QueryFailed,  // the area statement could not be run
+        Broken,       // the connection broke or timed out while the rows were read
+    };
+
+    explicit AreaServer(const AreaServerSettings& settings);
+    ~AreaServer();
+    AreaServer(const AreaServer&) = delete;
+    AreaServer& operator=(const AreaServer&) = delete;
+
+    // The connection string for this password. Values are brace-quoted, so a ";" in a password can't start a new
+    // key (a value holding "};" can't be given at all and is refused before connecting); the string ends with ";" because Qt hands FreeTDS the terminating NUL, which would otherwise stick to
+    // the last value.
+    static QString connectionString(const AreaServerSettings& settings, const QString& password);
+
+    Failure open(const QString& password);
+    // Runs the area statement with the area name bound to the LIKE. False when it failed.
+    bool selectArea(const QString& area);
+    // The next row in box, getid order. False at the end, or when the rows broke off (then failure() is Broken).
+    bool next(AreaRow* row);
+    Failure failure() const { return m_failure; }
+    // What the driver said last, for the developer's eyes (never holds the password).
+    QString driverMessage() const { return m_driverMessage; }
+
+private:
+    AreaServerSettings m_settings;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_query;
+    std::array<int, 7> m_columns{};
+    Failure m_failure = Failure::None;
+    QString m_driverMessage;
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+// The loopback TDS server of tests/tds for the area-import tests: fills its SQLite table, starts it on a free port
+// and stops it when the object goes (it also ends by itself once idle, should a test crash first).
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// One row of the server's allusers; a missing value is NULL.
+struct ServerUser {
+    std::optional<QString> userid, username, bnumber, adress, gongb, wz2, box, getid, bz;
+};
+
+struct TdsServerOptions {
+    QString password = QStringLiteral("Pw;{x}1");
+    int dropAfter = -1;
+    int stallAfter = -1;
+    bool neverAnswer = false;
+    double idleSeconds = 20;
+};
+
+class TdsServer final {
+public:
+    using Options = TdsServerOptions;
+
+    TdsServer(QString script, QString folder)
+        : m_script(std::move(script))
+        , m_folder(std::move(folder)) {}
+    ~TdsServer() { stop(); }
+    TdsServer(const TdsServer&) = delete;
+    TdsServer& operator=(const TdsServer&) = delete;
+
+    // Writes the server's table anew.
+    bool setUsers(const QVector<ServerUser>& users) {
+        const QString name = QStringLiteral("tds-fixture");
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(databasePath());
+            ok = db.open();
+            QSqlQuery q(db);
+            ok = ok && q.exec(QStringLiteral("DROP TABLE IF EXISTS allusers")) &&
+                 q.exec(QStringLiteral("CREATE TABLE allusers (userid TEXT, username TEXT, bnumber TEXT, adress "
+                                       "TEXT, gongb TEXT, wz2 TEXT, box TEXT, getid TEXT, bz TEXT)"));
+            ok = ok && db.transaction();
+            ok = ok && q.prepare(QStringLiteral("INSERT INTO allusers VALUES (?,?,?,?,?,?,?,?,?)"));
+            const auto bind = [&q](const std::optional<QString>& v) {
+                q.addBindValue(v ? QVariant(*v) : QVariant(QMetaType::fromType<QString>()));
+            };
+            for (const ServerUser& u : users) {
+                for (const auto* v :
+                     {&u.userid, &u.username, &u.bnumber, &u.adress, &u.gongb, &u.wz2, &u.box, &u.getid, &u.bz})
+                    bind(*v);
+                ok = ok && q.exec();
+            }
+            ok = ok && db.commit();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
+    // Starts the server; false (with the reason in error()) when it did not say its port within five seconds.
+    bool start(const Options& options = Options()) {
+        stop();
+        m_options = options;
+        QStringList args{m_script,
+                         QStringLiteral("--db"),
+                         databasePath(),
+                         QStringLiteral("--password"),
+                         options.password,
+                         QStringLiteral("--idle"),
+                         QString::number(options.idleSeconds),
+                         QStringLiteral("--log"),
+                         m_folder + QStringLiteral("/tds.log")};
+        if (options.dropAfter >= 0)
+            args << QStringLiteral("--drop-after") << QString::number(options.dropAfter);
+        if (options.stallAfter >= 0)
+            args << QStringLiteral("--stall-after") << QString::number(options.stallAfter);
+        if (options.neverAnswer)
+            args << QStringLiteral("--never-answer");
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral("python3"), args);
+        QDeadlineTimer deadline(5000);
+        QByteArray out;
+        while (!deadline.hasExpired() && !out.contains('\n')) {
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+            out += m_process.readAllStandardOutput();
+        }
+        if (!out.startsWith("PORT ")) {
+            m_error = QString::fromUtf8(out + m_process.readAllStandardError());
+            stop();
+            return false;
+        }
+        m_port = out.mid(5).trimmed().toInt();
+        return m_port > 0;
+    }
+
+    void stop() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    int port() const { return m_port; }
+    QString error() const { return m_error; }
+    QString databasePath() const { return m_folder + QStringLiteral("/server.sqlite"); }
+    QString log() const {
+        QFile f(m_folder + QStringLiteral("/tds.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // A loopback port that nothing listens on (taken from the system, then let go).
+    static int closedPort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+        ::close(fd);
+        return port;
+    }
+
+private:
+    QString m_script;
+    QString m_folder;
+    Options m_options;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_error;
+};

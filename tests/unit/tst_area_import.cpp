@@ -1,0 +1,437 @@
+// The area import against the loopback TDS server through the real QODBC + FreeTDS client, into a real database.
+#include "app/Texts.h"
+#include "import/AreaImport.h"
+#include "import/AreaPassword.h"
+#include "import/AreaServer.h"
+#include "store/LocalStore.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TdsServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class RecordingWindow final : public AreaImportWindow {
+public:
+    QStringList titles;
+    QStringList pages;
+    void setTitle(const QString& title) override { titles << title; }
+    void showPage(const QString& page) override { pages << page; }
+};
+
+// A local record as one line, for whole-table comparisons: userid|username|bnumber|jing|wei|gongb|wz|adress,
+// NULL shown as ∅.
+QStringList localUsers(const QString& path) {
+    QStringList lines;
+    const QString name = QStringLiteral("local-check");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT userid, username, bnumber, jing, wei, gongb, wz, adress FROM allusers "
+                                       "ORDER BY id"),
+                        db);
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < 8; ++i)
+                    fields << (q.value(i).isNull() ? QStringLiteral("∅") : q.value(i).toString());
+                lines << fields.join(QLatin1Char('|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return lines;
+}
+
+ServerUser user(const QString& userid, const QString& area, const QString& wz2, const QString& getid,
+                const QString& box = QStringLiteral("B1")) {
+    ServerUser u;
+    u.userid = userid;
+    u.username = QStringLiteral("名") + userid;
+    u.bnumber = QStringLiteral("资") + userid;
+    u.adress = QStringLiteral("址") + userid;
+    u.gongb = area;
+    u.wz2 = wz2;
+    u.box = box;
+    u.getid = getid;
+    return u;
+}
+
+const QString area = QStringLiteral("城东1号台区");
+
+} // namespace
+
+class TestAreaImport final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TdsServer> m_server;
+    QString m_storePath;
+    TdsServer::Options m_options;
+
+    void writeIni(int port, int loginTimeout = 2, int queryTimeout = 2) {
+        QSettings ini(AreaServerSettings::pathBeside(m_storePath), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
+        ini.setValue(QStringLiteral("server/port"), port);
+        ini.setValue(QStringLiteral("server/loginTimeout"), loginTimeout);
+        ini.setValue(QStringLiteral("server/queryTimeout"), queryTimeout);
+        ini.sync();
+    }
+
+    void startServer(const QVector<ServerUser>& users, const TdsServer::Options& options = TdsServer::Options()) {
+        QVERIFY(m_server->setUsers(users));
+        QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
+        writeIni(m_server->port());
+    }
+
+    struct Run {
+        ScriptedDialogs dialogs;
+        RecordingWindow window;
+    };
+    // One import: the area typed, the password typed, the delete question answered.
+    void import(Run& run, const QStringList& inputs, QList<bool> answers, AreaPassword* password = nullptr) {
+        AreaPassword own(false);
+        run.dialogs.inputs = inputs;
+        run.dialogs.answers = answers;
+        AreaImport(run.dialogs, run.window, password ? *password : own, m_storePath).run();
+    }
+
+    // Local users stored before an import; each has coordinates 1/2 and an address of its own.
+    void storeLocal(const QStringList& userids) {
+        LocalStore store(m_storePath);
+        QVERIFY(store.isOpen());
+        QSqlQuery q(store.database());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO allusers (userid, username, jing, wei, adress) VALUES (?, ?, "
+                                         "'1.000000', '2.000000', ?)")));
+        for (const QString& id : userids) {
+            q.addBindValue(id);
+            q.addBindValue(QString(QStringLiteral("旧") + id));
+            q.addBindValue(QString(QStringLiteral("旧址") + id));
+            QVERIFY(q.exec());
+        }
+    }
+
+    QStringList inputsFor(const QString& name) { return {name, m_server ? TdsServer::Options().password : QString()}; }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
+                                              QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        m_storePath = folder + QStringLiteral("/configthis.mdb");
+        LocalStore store(m_storePath); // a fresh, empty database
+        QVERIFY(store.isOpen());
+        m_server = std::make_unique<TdsServer>(QFINDTESTDATA("../tds/tds_server.py"), folder);
+    }
+    void cleanup() { m_server.reset(); }
+
+    void twentyFiveRows() {
+        QVector<ServerUser> users;
+        for (int i = 25; i >= 1; --i) // stored out of order: the statement orders them
+            users << user(QStringLiteral("U%1").arg(i, 2, 10, QLatin1Char('0')), area,
+                          QStringLiteral("110.%1,21.5").arg(i), QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        users << user(QStringLiteral("X1"), QStringLiteral("城西台区"), QStringLiteral("110,21"),
+                      QStringLiteral("001"));
+        startServer(users);
+        Run run;
+        import(run, inputsFor(area), {true});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 25)});
+        QCOMPARE(run.window.titles, (QStringList{QStringLiteral("10)名U10 B1 ") + area + QStringLiteral(" 资U10"),
+                                                 QStringLiteral("20)名U20 B1 ") + area + QStringLiteral(" 资U20"),
+                                                 Texts::areaDoneTitle(25)}));
+        QCOMPARE(run.window.pages, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        const QStringList stored = localUsers(m_storePath);
+        QCOMPARE(stored.size(), 25);
+        QCOMPARE(stored.first(), QStringLiteral("U01|名U01|资U01|110.095691|21.502554|址U01|110.1,21.5|∅"));
+        QCOMPARE(stored.last(), QStringLiteral("U25|名U25|资U25|110.245691|21.502554|址U25|110.25,21.5|∅"));
+    }
+
+    // Which user numbers a name fetches, in the order they were stored.
+    void areaNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("userids");
+        QTest::newRow("exact Chinese name") << area << QStringList{QStringLiteral("E1"), QStringLiteral("E2")};
+        QTest::newRow("trailing blank is part of the pattern")
+            << (area + QLatin1Char(' ')) << QStringList{QStringLiteral("T1")};
+        QTest::newRow("percent alone fetches every area with a position")
+            << QStringLiteral("%")
+            << QStringList{QStringLiteral("A1"), QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("T1"),
+                           QStringLiteral("W1"), QStringLiteral("Q1"), QStringLiteral("C1")};
+        QTest::newRow("underscore is one character")
+            << QStringLiteral("城东_号台区")
+            << QStringList{QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("W1")};
+        QTest::newRow("brackets are a set")
+            << QStringLiteral("城东[1]号台区") << QStringList{QStringLiteral("E1"), QStringLiteral("E2")};
+        QTest::newRow("apostrophe in the name") << QStringLiteral("O'Neil台区") << QStringList{QStringLiteral("Q1")};
+        QTest::newRow("case does not matter") << QStringLiteral("area-c") << QStringList{QStringLiteral("C1")};
+        QTest::newRow("percent inside the name")
+            << QStringLiteral("城%")
+            << QStringList{QStringLiteral("A1"), QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("T1"),
+                           QStringLiteral("W1")};
+    }
+    void areaNames() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, userids);
+        const QString west = QStringLiteral("城东2号台区");
+        startServer({
+            user(QStringLiteral("E2"), area, QStringLiteral("110.2,21.2"), QStringLiteral("002")),
+            user(QStringLiteral("E1"), area, QStringLiteral("110.1,21.1"), QStringLiteral("001")),
+            user(QStringLiteral("EX"), area, QString(), QStringLiteral("003")), // no position: left out
+            user(QStringLiteral("T1"), area + QLatin1Char(' '), QStringLiteral("110,21"), QStringLiteral("004")),
+            user(QStringLiteral("W1"), west, QStringLiteral("110,21"), QStringLiteral("005")),
+            user(QStringLiteral("A1"), QStringLiteral("城北台区"), QStringLiteral("110,21"), QStringLiteral("009"),
+                 QStringLiteral("A0")), // first box
+            user(QStringLiteral("Q1"), QStringLiteral("O'Neil台区"), QStringLiteral("110,21"), QStringLiteral("001"),
+                 QStringLiteral("B2")),
+            user(QStringLiteral("C1"), QStringLiteral("AREA-C"), QStringLiteral("110,21"), QStringLiteral("002"),
+                 QStringLiteral("B2")),
+        });
+        Run run;
+        import(run, inputsFor(name), {false});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(name, userids.size())});
+        QStringList stored;
+        for (const QString& line : localUsers(m_storePath))
+            stored << line.section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(stored, userids);
+    }
+
+    // The same import with the C locale: the client's character set comes from the connection string alone.
+    void chineseUnderCLocale() {
+        if (qEnvironmentVariable("LC_ALL") == QStringLiteral("C"))
+            QSKIP("already running under LC_ALL=C");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("twentyFiveRows"), QStringLiteral("areaNames"), QStringLiteral("nullEverywhere")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("Totals: ") && !out.contains("FAIL!"), out.constData());
+    }
+
+    void unknownArea_data() {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::newRow("yes deletes all the same") << true;
+        QTest::newRow("no keeps the list") << false;
+    }
+    void unknownArea() {
+        QFETCH(bool, deleteFirst);
+        storeLocal({QStringLiteral("L1"), QStringLiteral("L2")});
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1")),
+                     user(QStringLiteral("E2"), QStringLiteral("无定位台区"), QString(), QStringLiteral("2"))});
+        for (const QString& name : {QStringLiteral("不存在的台区"), QStringLiteral("无定位台区")}) {
+            Run run;
+            import(run, inputsFor(name), {deleteFirst});
+            QCOMPARE(run.dialogs.asked(), QStringList{Texts::areaDeleteQuestion});
+            QCOMPARE(run.dialogs.told(), QStringList{Texts::areaNotFound(name)});
+            QVERIFY(run.window.titles.isEmpty());
+            QVERIFY(run.window.pages.isEmpty());
+            QCOMPARE(localUsers(m_storePath).size(), deleteFirst ? 0 : 2);
+        }
+    }
+
+    // Two rows of one user: one record, the later row's values; its coordinates only where its position qualifies.
+    // A stored user is overwritten field by field: adress and id stay, coordinates only from a qualifying position.
+    void overwriting() {
+        storeLocal({QStringLiteral("D1"), QStringLiteral("S1"), QStringLiteral("S2")});
+        ServerUser late = user(QStringLiteral("D1"), area, QStringLiteral("110.3, 21.2"), QStringLiteral("002"));
+        late.username = QStringLiteral("后来的");
+        startServer({
+            user(QStringLiteral("D1"), area, QStringLiteral("110.4G,21.2G"), QStringLiteral("001")),
+            late,
+            user(QStringLiteral("S1"), area, QStringLiteral("110.3,19.8"), QStringLiteral("003")),
+            user(QStringLiteral("S2"), area, QStringLiteral("1g10.4,21.2"), QStringLiteral("004")),
+            user(QStringLiteral("N1"), area, QStringLiteral("110.4,2x"), QStringLiteral("005")),
+            user(QStringLiteral("N2"), area, QStringLiteral("110.4,21.2,5"), QStringLiteral("006")),
+        });
+        Run run;
+        import(run, inputsFor(area), {false});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 6)});
+        QCOMPARE(localUsers(m_storePath),
+                 (QStringList{
+                     QStringLiteral("D1|后来的|资D1|110.395691|21.202554|址D1|110.3, 21.2|旧址D1"),
+                     QStringLiteral("S1|名S1|资S1|1.000000|2.000000|址S1|110.3,19.8|旧址S1"),
+                     QStringLiteral("S2|名S2|资S2|110.395691|21.202554|址S2|1g10.4,21.2|旧址S2"),
+                     QStringLiteral("N1|名N1|资N1|110.395691|∅|址N1|110.4,2x|∅"),
+                     QStringLiteral("N2|名N2|资N2|110.395691|21.202554|址N2|110.4,21.2,5|∅"),
+                 }));
+    }
+
+    // A user number with an apostrophe is found like any other: a second import overwrites, never adds.
+    void apostropheInUserNumber() {
+        startServer({user(QStringLiteral("O'1"), area, QStringLiteral("110,21"), QStringLiteral("1"))});
+        for (int round = 0; round < 2; ++round) {
+            Run run;
+            import(run, inputsFor(area), {false});
+            QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+        }
+        QCOMPARE(localUsers(m_storePath),
+                 QStringList{QStringLiteral("O'1|名O'1|资O'1|109.995691|21.002554|址O'1|110,21|∅")});
+    }
+
+    void nullEverywhere() {
+        ServerUser empty;
+        empty.gongb = area;
+        empty.wz2 = QStringLiteral("110,21");
+        QVector<ServerUser> users(10, empty); // the tenth row's progress title is made of empty values
+        ServerUser noArea = user(QStringLiteral("X1"), area, QStringLiteral("110,21"), QStringLiteral("1"));
+        noArea.gongb.reset();
+        ServerUser noPosition = user(QStringLiteral("X2"), area, QString(), QStringLiteral("2"));
+        noPosition.wz2.reset();
+        users << noArea << noPosition;
+        startServer(users);
+        Run run;
+        import(run, inputsFor(area), {true});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 10)});
+        QCOMPARE(run.window.titles.first(), QStringLiteral("10) ") + QStringLiteral(" ") + area + QStringLiteral(" "));
+        const QStringList stored = localUsers(m_storePath);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^(∅|)\\|(∅|)\\|(∅|)\\|109.995691\\|21.002554\\|(∅|)\\|110,21\\|∅$"))
+                     .match(stored.first())
+                     .hasMatch(),
+                 qPrintable(stored.first()));
+    }
+
+    // Nothing is asked, changed or connected to when the operator enters nothing.
+    void noAreaName_data() {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::newRow("cancelled") << QStringList{};
+        QTest::newRow("empty") << QStringList{QString()};
+    }
+    void noAreaName() {
+        QFETCH(QStringList, inputs);
+        storeLocal({QStringLiteral("L1")});
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))});
+        Run run;
+        import(run, inputs, {true});
+        QCOMPARE(run.dialogs.shown.size(), 1);
+        QVERIFY(m_server->log().isEmpty());
+        QCOMPARE(localUsers(m_storePath).size(), 1);
+    }
+
+    // A server that can't be reached or refuses the login: a clear message before anything is asked or changed,
+    // within the login timeout.
+    void serverFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("wrong password") << QStringLiteral("password");
+        QTest::newRow("closed port") << QStringLiteral("closed");
+        QTest::newRow("listener that never answers") << QStringLiteral("silent");
+        QTest::newRow("no settings file") << QStringLiteral("noini");
+        QTest::newRow("no address") << QStringLiteral("noaddress");
+    }
+    void serverFailures() {
+        QFETCH(QString, kind);
+        storeLocal({QStringLiteral("L1")});
+        TdsServer::Options options;
+        options.neverAnswer = kind == QStringLiteral("silent");
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))}, options);
+        QString expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), m_server->port());
+        QStringList inputs = inputsFor(area);
+        const QString ini = AreaServerSettings::pathBeside(m_storePath);
+        if (kind == QStringLiteral("password")) {
+            inputs[1] = QStringLiteral("wrong");
+            expected = Texts::areaLoginRefused;
+        } else if (kind == QStringLiteral("closed")) {
+            m_server->stop();
+            const int port = TdsServer::closedPort();
+            writeIni(port);
+            expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), port);
+        } else if (kind == QStringLiteral("noini")) {
+            QVERIFY(QFile::remove(ini));
+            expected = Texts::areaSettingsMissing(ini);
+        } else if (kind == QStringLiteral("noaddress")) {
+            QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("server/address"));
+            expected = Texts::areaSettingsNoAddress(ini);
+        }
+        Run run;
+        QElapsedTimer clock;
+        clock.start();
+        import(run, inputs, {true});
+        QVERIFY2(clock.elapsed() < 10000, "the login timeout did not end the wait");
+        QCOMPARE(run.dialogs.told(), QStringList{expected});
+        QVERIFY(run.dialogs.asked().isEmpty());
+        QVERIFY(run.window.titles.isEmpty());
+        QCOMPARE(localUsers(m_storePath).size(), 1);
+        QVERIFY(!run.dialogs.told().first().contains(TdsServer::Options().password));
+    }
+
+    // A connection that breaks or stops answering in the middle of the rows ends the import; the rows before it
+    // stay stored and the message says it stopped early.
+    void brokenMidRows_data() {
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("dropped after 12 rows") << false;
+        QTest::newRow("stalled after 12 rows") << true;
+    }
+    void brokenMidRows() {
+        QFETCH(bool, stall);
+        QVector<ServerUser> users;
+        for (int i = 1; i <= 30; ++i)
+            users << user(QStringLiteral("U%1").arg(i, 2, 10, QLatin1Char('0')), area, QStringLiteral("110,21"),
+                          QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        TdsServer::Options options;
+        (stall ? options.stallAfter : options.dropAfter) = 12;
+        options.idleSeconds = 8;
+        startServer(users, options);
+        Run run;
+        QElapsedTimer clock;
+        clock.start();
+        import(run, inputsFor(area), {true});
+        QVERIFY2(clock.elapsed() < 15000, "the query timeout did not end the wait");
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaStoppedEarly(area, 12)});
+        QCOMPARE(run.window.titles.last(), Texts::areaDoneTitle(12));
+        QCOMPARE(run.window.pages, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        QCOMPARE(localUsers(m_storePath).size(), 12);
+    }
+
+    // The password is asked once a run and kept; when the server no longer takes it, the operator is asked again.
+    void passwordKeptAndAskedAgain() {
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))});
+        AreaPassword password(false);
+        const auto passwordBoxes = [](const Run& run) {
+            int n = 0;
+            for (const auto& s : run.dialogs.shown)
+                n += s.kind == ScriptedDialogs::Shown::Input && s.masked && s.title == Texts::areaPasswordTitle;
+            return n;
+        };
+        Run first;
+        import(first, inputsFor(area), {false}, &password);
+        QCOMPARE(passwordBoxes(first), 1);
+        Run second;
+        import(second, {area}, {false}, &password);
+        QCOMPARE(passwordBoxes(second), 0);
+        QCOMPARE(second.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+
+        TdsServer::Options changed;
+        changed.password = QStringLiteral("新密码");
+        QVERIFY(m_server->start(changed));
+        writeIni(m_server->port());
+        Run third;
+        import(third, {area, changed.password}, {false}, &password);
+        QCOMPARE(passwordBoxes(third), 1);
+        QCOMPARE(third.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+    }
+
+    // Where no secret store runs the real store is asked, gives up, and the operator is asked instead.
+    void withoutSecretStore() {
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))});
+        AreaPassword password(true);
+        Run run;
+        QElapsedTimer clock;
+        clock.start();
+        import(run, inputsFor(area), {false}, &password);
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAreaImport)
+#include "tst_area_import.moc"
