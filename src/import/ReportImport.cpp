@@ -86,11 +86,16 @@ void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& s
         }
     });
 
+    if (result.lines > 0 && result.notStored == result.lines) {
+        // Not one line reached the file: that is no finished import, only the reason why.
+        dialogs.tell(failureMessage(result.failure));
+        return;
+    }
     const bool positionSaved = store.savePosition(1, 0);
     QString done = Texts::reportDone(result.lines);
     if (result.notStored > 0)
         done += u'\n' + Texts::reportNotStored(result.notStored) + failureMessage(result.failure);
-    if (!positionSaved)
+    if (!positionSaved && store.failure() != result.failure)
         done += u'\n' + store.errorMessage();
     dialogs.tell(done);
     window.setTitle(Texts::reportDoneTitle(result.lines));

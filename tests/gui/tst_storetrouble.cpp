@@ -18,7 +18,7 @@ using StoreTrouble::Kind;
 
 namespace {
 
-enum class Operation { StartUp, Click, Clearing };
+enum class Operation { StartUp, Click, Clearing, ReportImport };
 
 void seed(const QString& path, int users) {
     LocalStore store(path);
@@ -77,6 +77,7 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing_data() {
         QTest::addRow("%s at start-up", t.name) << t.kind << Operation::StartUp << t.startUp;
         QTest::addRow("%s on a click", t.name) << t.kind << Operation::Click << t.write;
         QTest::addRow("%s on clearing", t.name) << t.kind << Operation::Clearing << t.write;
+        QTest::addRow("%s in a report import", t.name) << t.kind << Operation::ReportImport << t.write;
     }
 }
 
@@ -155,9 +156,19 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
             dialogs.answers = {true};
             window.tgsedserg_Click();
             break;
+        case Operation::ReportImport:
+            // Keep the stored users: only the import itself meets the trouble.
+            dialogs.answers = {false};
+            QGuiApplication::clipboard()->setText(
+                QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\n"
+                               "0399999991\t新用户一\tZC1\t地址一\t110.100000\t21.100000\r\n"
+                               "0399999992\t新用户二\tZC2\t地址二\t110.200000\t21.200000\r\n"));
+            window.tgyjhgfeetr_Click();
+            break;
         }
     }
 
+    // Only the reason: an import that could store nothing says so and nothing that reads like a finished import.
     const QStringList expected = message.isEmpty() ? QStringList() : QStringList{message};
     QCOMPARE(dialogs.told(), expected);
     QCOMPARE(StoreTrouble::fileHash(path), before);
