@@ -35,19 +35,20 @@ inline QByteArray fileHash(const QString& path) {
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
-// Runs the current scope as user 65534 when the process is root (effective ids only, so the scope's end gets root
-// back). Without root the process is unprivileged already.
+// Runs the current scope as user 65534 when the process is root: real and effective ids both (access() looks at
+// the real one), root kept as the saved id so that the scope's end gets it back. Without root the process is
+// unprivileged already.
 class Unprivileged {
 public:
     Unprivileged() {
         if (geteuid() == 0) {
-            m_switched = setegid(nobody) == 0 && seteuid(nobody) == 0;
+            m_switched = setresgid(nobody, nobody, 0) == 0 && setresuid(nobody, nobody, 0) == 0;
         }
     }
     ~Unprivileged() {
         if (m_switched) {
-            [[maybe_unused]] const int u = seteuid(0);
-            [[maybe_unused]] const int g = setegid(0);
+            [[maybe_unused]] const int u = setresuid(0, 0, 0);
+            [[maybe_unused]] const int g = setresgid(0, 0, 0);
         }
     }
     Unprivileged(const Unprivileged&) = delete;
@@ -77,7 +78,8 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return;
-        m_process.write("BEGIN EXCLUSIVE;\nSELECT count(*) FROM sqlite_master;\n");
+        // It waits for our own probes below, which hold a read lock for a moment each.
+        m_process.write(".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT count(*) FROM sqlite_master;\n");
         m_process.waitForBytesWritten(5000);
         // Held once our own attempt at a write lock is refused.
         QElapsedTimer clock;
