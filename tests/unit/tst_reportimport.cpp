@@ -60,6 +60,20 @@ QStringList rows(const QString& path) {
     return result;
 }
 
+QString journalMode(const QString& path) {
+    QString mode;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"mode"_s);
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        if (q.exec(u"PRAGMA journal_mode"_s) && q.next())
+            mode = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(u"mode"_s);
+    return mode;
+}
+
 QString execOn(const QString& path, const QString& sql) {
     QString error;
     {
@@ -157,6 +171,9 @@ private Q_SLOTS:
         QCOMPARE(window.pages, (QStringList{u"0"_s, u"1"_s}));
         QCOMPARE(window.reads, 2);
         QCOMPARE(savedPosition(), u"1,0"_s);
+        // The write-ahead log used while storing is folded back: the file is left as other programs expect it.
+        QVERIFY(!QFile::exists(m_path + u"-wal"_s));
+        QCOMPARE(journalMode(m_path), u"delete"_s);
     }
 
     void throttledTitleAlwaysEndsOnTheLastLine() {
