@@ -169,12 +169,22 @@ bool LocalStore::createNew() {
 }
 
 bool LocalStore::hasOurTables() {
-    const auto columnsOf = [this](const QString& table, QStringList& columns) {
+    int primaryKeyColumns = 0;
+    bool idIsIntegerKey = false;
+    const auto columnsOf = [&](const QString& table, QStringList& columns) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
             return fail(q);
-        while (q.next())
-            columns << q.value(1).toString().toLower();
+        const bool users = table == QStringLiteral("allusers");
+        while (q.next()) {
+            const QString name = q.value(1).toString().toLower();
+            columns << name;
+            if (users && q.value(5).toInt() > 0) {
+                ++primaryKeyColumns;
+                idIsIntegerKey = name == QStringLiteral("id") &&
+                                 q.value(2).toString().compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+            }
+        }
         return true;
     };
     // Reading the schema is what makes SQLite look at the file: a foreign file fails here.
@@ -192,6 +202,7 @@ bool LocalStore::hasOurTables() {
     for (const QString& c : neededConfig)
         if (!config.contains(c))
             return false;
+    m_idIsRowid = primaryKeyColumns == 1 && idIsIntegerKey;
     return true;
 }
 
@@ -224,14 +235,40 @@ std::optional<qint64> LocalStore::userCount() {
     return q.value(0).toLongLong();
 }
 
-std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset) {
+std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
     if (!m_open)
         return std::nullopt;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers ORDER BY id LIMIT 10 OFFSET ?"));
-    q.addBindValue(offset);
+    std::optional<qint64> firstId;
+    if (knownCount && *knownCount > 0 && offset >= 0 && m_idIsRowid) {
+        // Separate sub-queries: SQLite answers a lone min() or max() of the key from one end of the tree, but
+        // scans the whole table for both in one.
+        QSqlQuery ends(m_db);
+        ends.setForwardOnly(true);
+        if (!ends.exec(QStringLiteral("SELECT (SELECT min(id) FROM allusers), (SELECT max(id) FROM allusers)")) ||
+            !ends.next()) {
+            fail(ends);
+            return std::nullopt;
+        }
+        const qint64 low = ends.value(0).toLongLong();
+        const qint64 high = ends.value(1).toLongLong();
+        // Unique ids, as many as the span between the ends holds: every id in between is there.
+        if (high >= low && high - low == *knownCount - 1) {
+            if (offset >= *knownCount)
+                return QVector<UserRecord>{};
+            firstId = low + offset;
+        }
+    }
+    if (firstId) {
+        q.prepare(QStringLiteral(
+            "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers WHERE id >= ? ORDER BY id LIMIT 10"));
+        q.addBindValue(*firstId);
+    } else {
+        q.prepare(QStringLiteral(
+            "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers ORDER BY id LIMIT 10 OFFSET ?"));
+        q.addBindValue(offset);
+    }
     if (!q.exec()) {
         fail(q);
         return std::nullopt;

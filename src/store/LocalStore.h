@@ -62,8 +62,10 @@ public:
     QString errorMessage() const { return failureMessage(m_failure); }
 
     std::optional<qint64> userCount();
-    // The users at offset..offset+9 in id order; empty past the end.
-    std::optional<QVector<UserRecord>> page(qint64 offset);
+    // The users at offset..offset+9 in id order; empty past the end. With the user count at hand (the view has
+    // just read it) a table whose ids have no gaps is read by an id range instead of stepping over every earlier
+    // user: the same rows, found in a few page reads however deep the page.
+    std::optional<QVector<UserRecord>> page(qint64 offset, std::optional<qint64> knownCount = std::nullopt);
     // Outer optional: did the read work; inner: does myconfig hold a row.
     std::optional<std::optional<SavedPosition>> savedPosition();
     // Writes to the first row of myconfig; a table without a row is left alone and counts as success.
@@ -91,5 +93,6 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_open = false;
+    bool m_idIsRowid = false; // id is the table's INTEGER PRIMARY KEY: unique, never empty
     StoreFailure m_failure = StoreFailure::None;
 };

@@ -10,7 +10,7 @@ std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText) 
     content.users = *users;
     if (content.users == 0)
         return content;
-    const auto records = store.page(firstIndexOfPage(pageText));
+    const auto records = store.page(firstIndexOfPage(pageText), content.users);
     if (!records)
         return std::nullopt;
     content.slots.reserve(records->size());

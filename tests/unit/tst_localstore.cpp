@@ -180,26 +180,41 @@ void TestLocalStore::countsAndPagesInIdOrder() {
 }
 
 void TestLocalStore::pageReadAcrossGapsInIds() {
-    // Ids with gaps (deleted rows) and ids not in insertion position: a page is always the n-th ten in id order.
+    // Whatever the ids look like, a page is the n-th ten in id order, read by an id range or by stepping over the
+    // earlier users: both must give what LIMIT/OFFSET gives.
     addUsers(path(), 40);
-    QVERIFY(execOn(path(), "DELETE FROM allusers WHERE userid IN ('U3', 'U4', 'U17');"
-                           "INSERT INTO allusers (id, userid) VALUES (1000, 'late');"
-                           "UPDATE allusers SET id = 0 WHERE userid = 'U39';"));
+    const char* const changes[] = {
+        "",                                                          // ids 1..40
+        "DELETE FROM allusers WHERE userid IN ('U0', 'U1');",        // no gap, starting at 3
+        "DELETE FROM allusers WHERE userid IN ('U3', 'U4', 'U17');", // gaps
+        "INSERT INTO allusers (id, userid) VALUES (1000, 'late');"   // a jump at the end
+        "UPDATE allusers SET id = 0 WHERE userid = 'U39';",          // and one moved to the front
+        "DELETE FROM allusers WHERE id > 1 AND id < 1000;",          // two users, far apart
+    };
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
-    for (qint64 offset : {qint64(0), qint64(7), qint64(10), qint64(30), qint64(35), qint64(37), qint64(50)}) {
-        QStringList expected;
-        sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(db, "SELECT userid FROM allusers ORDER BY id LIMIT 10 OFFSET ?", -1, &st, nullptr),
-                 SQLITE_OK);
-        sqlite3_bind_int64(st, 1, offset);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
+    for (const char* change : changes) {
+        QVERIFY(execOn(path(), change));
         LocalStore store(path());
-        const auto page = store.page(offset);
-        QVERIFY(page);
-        QCOMPARE(userNumbers(*page), expected);
+        const auto count = store.userCount();
+        QVERIFY(count);
+        for (qint64 offset : {qint64(0), qint64(1), qint64(7), qint64(10), qint64(28), qint64(30), qint64(35),
+                              qint64(37), qint64(39), qint64(40), qint64(50), qint64(327660)}) {
+            QStringList expected;
+            sqlite3_stmt* st = nullptr;
+            QCOMPARE(
+                sqlite3_prepare_v2(db, "SELECT userid FROM allusers ORDER BY id LIMIT 10 OFFSET ?", -1, &st, nullptr),
+                SQLITE_OK);
+            sqlite3_bind_int64(st, 1, offset);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            const auto stepped = store.page(offset);
+            const auto ranged = store.page(offset, count);
+            QVERIFY(stepped && ranged);
+            QCOMPARE(userNumbers(*stepped), expected);
+            QCOMPARE(userNumbers(*ranged), expected);
+        }
     }
     sqlite3_close(db);
 }

@@ -1,0 +1,88 @@
+// Any page of the largest table the page box can reach, shown through the real window: from setting the page box's
+// text to the ten filled labels, the database opened and read afresh as on every page change.
+//   build/bench/bench_page        prints the median and 90th percentile per kind of page; fails above 5 ms median.
+
+#include "BenchSeed.h"
+#include "app/MainWindow.h"
+#include "view/widgets/ClickableLabel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr double limitMs = 5.0;
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(LocalStore::fileName());
+    QElapsedTimer clock;
+    clock.start();
+    if (!dir.isValid() || !seedBenchStore(path, benchUsers, 1, 0)) {
+        std::fprintf(stderr, "could not seed the database\n");
+        return 2;
+    }
+    std::printf("seeded %d users in %lld ms\n", benchUsers, static_cast<long long>(clock.elapsed()));
+
+    MainWindow window(nullptr, path);
+    if (!window.load())
+        return 2;
+    auto* pageBox = window.findChild<QLineEdit*>(QStringLiteral("page"));
+    auto* first = window.findChild<ClickableLabel*>(QStringLiteral("userid_0"));
+    auto* last = window.findChild<ClickableLabel*>(QStringLiteral("wei_9"));
+    auto* counter = window.findChild<QLabel*>(QStringLiteral("Label1"));
+
+    QRandomGenerator random(7);
+    const struct {
+        const char* name;
+        std::function<int()> page;
+    } kinds[] = {
+        {"first pages (1..10)", [&] { return 1 + int(random.bounded(10)); }},
+        {"random pages", [&] { return 1 + int(random.bounded(32767)); }},
+        {"last pages (32758..32767)", [&] { return 32758 + int(random.bounded(10)); }},
+    };
+    bool allFast = true;
+    constexpr int runs = 300;
+    for (const auto& kind : kinds) {
+        std::vector<double> ms;
+        ms.reserve(runs);
+        for (int r = 0; r < runs; ++r) {
+            const int page = kind.page();
+            // Through a text that is no page first, so that every timed run is a real change of the text.
+            pageBox->setText(QStringLiteral("x"));
+            QElapsedTimer t;
+            t.start();
+            pageBox->setText(QString::number(page));
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            const qint64 firstIndex = (qint64(page) - 1) * 10;
+            if (first->text() != benchUserNumber(firstIndex) || !last->isVisibleTo(&window) ||
+                counter->text() != QStringLiteral("共32767页 327670条记录")) {
+                std::fprintf(stderr, "page %d shows %s, expected %s\n", page, qPrintable(first->text()),
+                             qPrintable(benchUserNumber(firstIndex)));
+                return 2;
+            }
+        }
+        const double median = percentile(ms, 0.5);
+        allFast = allFast && median <= limitMs;
+        std::printf("%-28s median %.3f ms   p90 %.3f ms   max %.3f ms   (%d runs)\n", kind.name, median,
+                    percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()), runs);
+    }
+    std::printf("limit: median <= %.1f ms: %s\n", limitMs, allFast ? "met" : "NOT MET");
+    return allFast ? 0 : 1;
+}
