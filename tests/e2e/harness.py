@@ -23,9 +23,11 @@ What is at hand:
 - self.start_app(users=..., gopage=..., goid=..., config_row=True, seed=True) → App: copies the binary into a fresh
   temporary folder with a configthis.mdb seeded by python's sqlite3 module (the program's own schema), starts it and
   waits for its window. App gives: window (X id), title(), wm_state(), geometry(), menu_bar_height(),
-  label_rect(kind, slot) and client_rect(x, y, w, h) in window coordinates, click(x, y) / click_label(kind, slot) in
-  client-area pixels, key("ctrl+q"), type_text(text), pixel(x, y) of the client area from a root screenshot,
-  query(sql), saved_position(), wait_for(predicate), quit_with_yes(), restart(), stop().
+  label_rect(kind, slot) in client-area pixels, click(x, y) / click_label(kind, slot) in client-area pixels,
+  key("ctrl+q"), type_text(text), pixel(x, y) of the client area from a root screenshot, label_background(kind,
+  slot), wait_pixel(x, y, rgb) / wait_label_background(kind, slot, rgb) (painting lags behind a change: wait for a
+  colour rather than read it once), query(sql), saved_position(), wait_for(predicate, what), quit_with_yes(),
+  restart(), stop().
 - Positions are device-independent pixels of the 332 × 497 client area (twips ÷ 15); the client area starts below
   the menu bar, whose height is the window's height minus 497.
 - Every wait is bounded (WAIT_SECONDS) and every process started here is killed when the class ends, also on failure.
@@ -62,6 +64,8 @@ LABEL_SIZE_TWIPS = (1485, 255)
 WHITE = (255, 255, 255)
 LIGHT_GREY = (224, 224, 224)
 PALE_GREEN = (192, 255, 192)
+# A client-area pixel inside the counter label, left of its centred text.
+COUNTER_PROBE = (240 // 15 + 2, 6720 // 15 + 2)
 
 
 class HarnessError(AssertionError):
@@ -269,6 +273,8 @@ class App:
         # Painted and under the window manager's control once openbox has framed it.
         wait_until(lambda: "_NET_FRAME_EXTENTS" in self.desktop.run(["xprop", "-id", self.window], check=False),
                    "openbox to frame the window")
+        # Painted: the counter's light grey shows left of its centred text.
+        self.wait_pixel(COUNTER_PROBE[0], COUNTER_PROBE[1], LIGHT_GREY)
         return self
 
     def _find_window(self):
@@ -344,6 +350,20 @@ class App:
         """A pixel just inside the label's border, clear of its centred text."""
         x, y, _, _ = self.label_rect(kind, slot)
         return self.pixel(x + 3, y + 3, shot)
+
+    def wait_pixel(self, x, y, expected, timeout=WAIT_SECONDS):
+        """Waits until client-area pixel (x, y) shows expected (painting follows a change a little later); returns
+        the colour last seen, so that assertEqual shows a mismatch."""
+        deadline = time.monotonic() + timeout
+        seen = self.pixel(x, y)
+        while seen != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+            seen = self.pixel(x, y)
+        return seen
+
+    def wait_label_background(self, kind, slot, expected, timeout=WAIT_SECONDS):
+        x, y, _, _ = self.label_rect(kind, slot)
+        return self.wait_pixel(x + 3, y + 3, expected, timeout)
 
     # The database file.
     def query(self, sql, params=()):

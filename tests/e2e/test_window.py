@@ -18,16 +18,14 @@ class TestWindow(harness.E2ETest):
         # Page 2 of 25 users: slot 4 holds user 14.
         app = self.start_app(users=harness.sample_users(25), gopage=2, goid=0)
         self.assertEqual(app.saved_position(), (2, 0))
-        shot = self.desktop.screenshot()
-        self.assertEqual(app.label_background("userid", 0, shot), harness.PALE_GREEN)
-        self.assertEqual(app.label_background("userid", 4, shot), harness.WHITE)
+        self.assertEqual(app.wait_label_background("userid", 0, harness.PALE_GREEN), harness.PALE_GREEN)
+        self.assertEqual(app.label_background("userid", 4), harness.WHITE)
 
         app.click_label("userid", 4)
         self.assertEqual(self.desktop.wait_clipboard("0300000014"), "0300000014")
         app.wait_for(lambda: app.saved_position() == (2, 4), "goid 4 in the file")
-        shot = self.desktop.screenshot()
-        self.assertEqual(app.label_background("userid", 4, shot), harness.PALE_GREEN)
-        self.assertEqual(app.label_background("userid", 0, shot), harness.WHITE)
+        self.assertEqual(app.wait_label_background("userid", 4, harness.PALE_GREEN), harness.PALE_GREEN)
+        self.assertEqual(app.label_background("userid", 0), harness.WHITE)
 
         # A coordinate copies too, and the highlight moves; the saved slot stays.
         app.click_label("wei", 6)
@@ -35,8 +33,8 @@ class TestWindow(harness.E2ETest):
         self.assertEqual(app.saved_position(), (2, 4))
 
         app.restart()
+        self.assertEqual(app.wait_label_background("userid", 4, harness.PALE_GREEN), harness.PALE_GREEN)
         shot = self.desktop.screenshot()
-        self.assertEqual(app.label_background("userid", 4, shot), harness.PALE_GREEN)
         self.assertEqual(app.label_background("userid", 0, shot), harness.WHITE)
         self.assertEqual(app.label_background("jing", 4, shot), harness.LIGHT_GREY)
 
