@@ -54,6 +54,8 @@ inline const QString aboutAuthor =
 
 // Report import
 inline const QString reportNoText = QStringLiteral("请先打开报表，CTRL+A全选，然后CTRL+C复制，再执行导入程序...");
+inline const QString reportTooLarge =
+    QStringLiteral("剪贴板中的内容太大（超过5000万个字符），无法导入。请把报表分成几部分，分别复制后再导入。");
 inline const QString reportBadHeader = QStringLiteral(
     "错误，表头不符合导入要求，复制的报表内容，表头必须有用户编号、用户名称、资产编号、用户地址、经度、纬度"
     "（经纬度是非加偏移坐标）....");

@@ -39,8 +39,8 @@ public:
     AreaServer& operator=(const AreaServer&) = delete;
 
     // The connection string for this password. Values are brace-quoted, so a ";" in a password can't start a new
-    // key (a value holding "};" can't be given at all and is refused before connecting); the string ends with ";" because Qt hands FreeTDS the terminating NUL, which would otherwise stick to
-    // the last value.
+    // key (a value holding "};" can't be given at all and is refused before connecting); the string ends with ";"
+    // because Qt hands FreeTDS the terminating NUL, which would otherwise stick to the last value.
     static QString connectionString(const AreaServerSettings& settings, const QString& password);
 
     Failure open(const QString& password);

@@ -58,11 +58,12 @@ private:
 
 ReportImportResult storeReport(LocalStore& store, QStringView text, const ReportProgress& progress) {
     ReportImportResult result;
-    const QList<QStringView> lines = splitLines(text);
-    const qint64 dataLines = lines.size() - 1;
-    if (dataLines <= 0)
+    Lines lines(text);
+    const qint64 dataLines = lines.count() - 1;
+    QStringView line;
+    if (dataLines <= 0 || !lines.next(line))
         return result;
-    const Columns columns = locateColumns(lines.front());
+    const Columns columns = locateColumns(line);
 
     const WriteAheadLog log(store);
     UserWriter writer(store);
@@ -72,13 +73,13 @@ ReportImportResult storeReport(LocalStore& store, QStringView text, const Report
         result.failure = writer.lastFailure() != StoreFailure::None ? writer.lastFailure() : store.failure();
         return result;
     }
-    for (qint64 line = 1; line <= dataLines; ++line) {
-        const Values values = lineValues(lines.at(line), columns);
+    for (qint64 number = 1; number <= dataLines && lines.next(line); ++number) {
+        const Values values = lineValues(line, columns);
         writer.write(UserWriteView{values[UserId],
                                    {values[UserName], values[AssetNumber], values[Longitude], values[Latitude],
                                     values[Address], std::nullopt}});
         if (progress)
-            progress(line, dataLines, values);
+            progress(number, dataLines, values);
     }
     writer.finish();
     result.lines = dataLines;
@@ -100,6 +101,10 @@ void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& s
     const QString copied = window.clipboardText();
     if (copied.isEmpty()) {
         dialogs.tell(Texts::reportNoText);
+        return;
+    }
+    if (copied.size() > ReportText::maxLength) {
+        dialogs.tell(Texts::reportTooLarge);
         return;
     }
     if (!headerAccepted(copied)) {
@@ -127,6 +132,10 @@ void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& s
 
     // Read again: the lines imported are those on the clipboard once the question has been answered.
     const QString report = window.clipboardText();
+    if (report.size() > ReportText::maxLength) {
+        dialogs.tell(Texts::reportTooLarge);
+        return;
+    }
     QElapsedTimer sinceTitle;
     const ReportImportResult result = storeReport(store, report, [&](qint64 line, qint64 lines, const Values& values) {
         if (line == lines || !sinceTitle.isValid() || sinceTitle.elapsed() >= titleIntervalMs) {

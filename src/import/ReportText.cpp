@@ -46,22 +46,31 @@ bool headerAccepted(QStringView text) {
     return true;
 }
 
+Lines::Lines(QStringView text)
+    : m_text(text)
+    , m_separator(text.contains(u"\r\n") ? QStringView(u"\r\n") : QStringView(u"\n")) {
+    const qsizetype breaks = text.count(m_separator);
+    // The empty remainder behind the final break is no line, but a text without any break is one line.
+    m_count = (breaks > 0 && text.endsWith(m_separator)) ? breaks : breaks + 1;
+}
+
+bool Lines::next(QStringView& line) {
+    if (m_given == m_count)
+        return false;
+    const qsizetype end = m_text.indexOf(m_separator, m_start);
+    line = m_text.mid(m_start, (end < 0 ? m_text.size() : end) - m_start);
+    m_start = end < 0 ? m_text.size() : end + m_separator.size();
+    ++m_given;
+    return true;
+}
+
 QList<QStringView> splitLines(QStringView text) {
-    const QStringView crlf = u"\r\n";
-    const QStringView lf = u"\n";
-    const QStringView separator = text.contains(crlf) ? crlf : lf;
+    Lines reader(text);
     QList<QStringView> lines;
-    lines.reserve(text.count(separator) + 1);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(separator, start);
-        if (end < 0)
-            break;
-        lines.append(text.mid(start, end - start));
-        start = end + separator.size();
-    }
-    if (start < text.size() || lines.isEmpty())
-        lines.append(text.mid(start));
+    lines.reserve(reader.count());
+    QStringView line;
+    while (reader.next(line))
+        lines.append(line);
     return lines;
 }
 

@@ -15,9 +15,31 @@ enum Column { UserId, UserName, AssetNumber, Longitude, Latitude, Address, Colum
 // whole text, not the header line alone, so a report with a title line above its header passes it.
 bool headerAccepted(QStringView text);
 
+// The longest text an import takes, in UTF-16 units: room for the largest list the view can page through (327,670
+// users) with many more columns than the six, while the text, its copy on the way from the clipboard and the import
+// stay within a few hundred megabytes. A longer text is refused before anything is touched.
+inline constexpr qsizetype maxLength = 50'000'000;
+
 // Lines end at CR LF. A text without any CR LF ends its lines at LF instead: that is what Linux spreadsheets put on
 // the clipboard. The empty remainder behind the final break is no line; every other empty line is one.
 QList<QStringView> splitLines(QStringView text);
+
+// The same lines one at a time, for texts too large for a list of them (a million empty lines is a 16 MB list).
+class Lines {
+public:
+    explicit Lines(QStringView text);
+    // How many lines the text holds, as splitLines counts them.
+    qsizetype count() const { return m_count; }
+    // The next line; false once every line has been given.
+    bool next(QStringView& line);
+
+private:
+    QStringView m_text;
+    QStringView m_separator;
+    qsizetype m_start = 0;
+    qsizetype m_count = 0;
+    qsizetype m_given = 0;
+};
 
 // Where each column stands in the header line, or -1 when it is not there. The user number is found only in a cell
 // that is exactly its title and may be the first cell; the user name likewise but never in the first cell; the other

@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -17,11 +18,15 @@ std::optional<QStringView> view(const std::optional<QString>& text) {
 }
 
 bool bindText(sqlite3_stmt* statement, int index, QStringView text) {
+    // Bound as UTF-8, converted by Qt: SQLite's own UTF-16 reader pairs a lone high surrogate with whatever follows
+    // it, so one stray unit in a pasted text would swallow the next character. Qt writes U+FFFD for it instead.
+    thread_local QByteArray buffer;
+    thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    buffer.resize(encoder.requiredSpace(text.size()));
+    char* const end = encoder.appendToBuffer(buffer.data(), text);
     // Empty text stays text, never NULL: an assigned empty field reads back as empty.
-    static const char16_t empty[] = u"";
-    const void* data = text.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
-    return sqlite3_bind_text16(statement, index, data, static_cast<int>(text.size() * 2), SQLITE_TRANSIENT) ==
-           SQLITE_OK;
+    return sqlite3_bind_text(statement, index, buffer.constData(), static_cast<int>(end - buffer.constData()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/Texts.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
+#include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreTrouble.h"
 
@@ -135,7 +136,7 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
         QVERIFY2(disk->fill(), "the disk never filled");
         break;
     }
-    const QByteArray before = StoreTrouble::fileHash(path);
+    const QByteArray before = FileChecks::hashOf(path);
     QGuiApplication::clipboard()->clear();
 
     {
@@ -171,7 +172,7 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
     // Only the reason: an import that could store nothing says so and nothing that reads like a finished import.
     const QStringList expected = message.isEmpty() ? QStringList() : QStringList{message};
     QCOMPARE(dialogs.told(), expected);
-    QCOMPARE(StoreTrouble::fileHash(path), before);
+    QCOMPARE(FileChecks::hashOf(path), before);
     QVERIFY(window.isVisible());
     if (operation == Operation::Clearing && !message.isEmpty())
         QVERIFY(!dialogs.told().contains(Texts::cleared));

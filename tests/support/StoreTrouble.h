@@ -8,7 +8,6 @@
 // operation as the unprivileged user 65534 (Unprivileged), with the folder and file handed to that user first.
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,13 +26,6 @@ namespace StoreTrouble {
 enum class Kind { RandomBytes, Truncated, AccessFile, ReadOnlyFolder, ReadOnlyFile, Locked, DiskFull };
 
 inline constexpr uid_t nobody = 65534;
-
-inline QByteArray fileHash(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
-}
 
 // Runs the current scope as user 65534 when the process is root: real and effective ids both (access() looks at
 // the real one), root kept as the saved id so that the scope's end gets it back. Without root the process is
