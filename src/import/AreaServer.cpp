@@ -1,13 +1,12 @@
 #include "import/AreaServer.h"
 
 #include <QAtomicInteger>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlResult>
 #include <QVariant>
 #include <sql.h>
 #include <sqlext.h>
+#include <vector>
 
 namespace {
 const QString areaStatement =
@@ -44,7 +43,7 @@ AreaServer::AreaServer(const AreaServerSettings& settings)
     , m_connectionName(nextConnectionName()) {}
 
 AreaServer::~AreaServer() {
-    m_query.reset();
+    m_statement.reset();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -85,53 +84,167 @@ AreaServer::Failure AreaServer::open(const QString& password) {
     return m_failure = Failure::Unreachable;
 }
 
-bool AreaServer::selectArea(const QString& area) {
-    m_query = std::make_unique<QSqlQuery>(m_db);
-    // A scrollable query makes FreeTDS open a server cursor with one round trip per row.
-    m_query->setForwardOnly(true);
-    if (!m_query->prepare(areaStatement)) {
-        m_driverMessage = m_query->lastError().text();
-        m_failure = Failure::QueryFailed;
-        return false;
+namespace {
+// Room for an nvarchar(4000) value; a longer one is cut here (the fields read are names, numbers and positions).
+constexpr SQLLEN columnChars = 4000;
+// Rows fetched per driver call: one call a row costs more than the rows themselves.
+constexpr SQLULEN rowsPerFetch = 64;
+
+QString driverDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    QString text;
+    SQLWCHAR state[6];
+    SQLWCHAR message[512];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1; i <= 3; ++i) {
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, message, 512, &length)))
+            break;
+        text += QString::fromUtf16(reinterpret_cast<const char16_t*>(message), qMin<SQLSMALLINT>(length, 511)) +
+                QLatin1Char(' ');
     }
-    // Qt has no query timeout of its own; without one a server that stops answering hangs the import.
-    const QVariant handle = m_query->result()->handle();
-    if (handle.isValid()) {
-        if (SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData())) {
-            SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_settings.queryTimeoutSeconds)), 0);
+    return text.trimmed();
+}
+} // namespace
+
+// The statement runs on the connection's own ODBC handle rather than through QSqlQuery: Qt reads every value with
+// its own SQLGetData round and converts it through 8-bit text, which makes it the slow side of the import, and it
+// binds a QString as 8-bit VARCHAR, which a server without a Chinese code page can't match against. Here the area
+// name goes as NVARCHAR and the columns come back as UTF-16 into bound buffers.
+struct AreaServer::Statement {
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    std::vector<SQLWCHAR> area;
+    SQLLEN areaLength = 0;
+    std::vector<SQLWCHAR> buffers; // column after column, rowsPerFetch values each
+    std::vector<SQLLEN> lengths;   // the same layout, one length each
+    std::array<SQLUSMALLINT, rowsPerFetch> status{};
+    SQLULEN fetched = 0; // rows in the buffers
+    SQLULEN current = 0; // the next of them to hand out
+    bool last = false;   // no fetch after the rows in hand
+
+    const SQLWCHAR* value(size_t column, SQLULEN row) const {
+        return buffers.data() + (column * rowsPerFetch + row) * (columnChars + 1);
+    }
+    SQLLEN length(size_t column, SQLULEN row) const { return lengths[column * rowsPerFetch + row]; }
+
+    ~Statement() {
+        if (handle != SQL_NULL_HSTMT) {
+            SQLFreeStmt(handle, SQL_CLOSE);
+            SQLFreeHandle(SQL_HANDLE_STMT, handle);
         }
     }
-    m_query->addBindValue(area);
-    if (!m_query->exec()) {
-        m_driverMessage = m_query->lastError().text();
+};
+
+bool AreaServer::selectArea(const QString& area) {
+    const auto fail = [this](SQLSMALLINT type, SQLHANDLE handle) {
+        m_driverMessage = driverDiagnostics(type, handle);
+        m_failure = Failure::QueryFailed;
+        return false;
+    };
+    const QVariant connection = m_db.driver()->handle();
+    // QODBC hands out its connection handle as a void* (SQLHANDLE).
+    if (!connection.isValid() || connection.metaType() != QMetaType::fromType<void*>()) {
         m_failure = Failure::QueryFailed;
         return false;
     }
-    const QSqlRecord record = m_query->record();
+    const SQLHDBC dbc = connection.value<void*>();
+    m_statement = std::make_unique<Statement>();
+    Statement& st = *m_statement;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.handle)))
+        return fail(SQL_HANDLE_DBC, dbc);
+    // Forward-only and read-only: a scrollable cursor makes FreeTDS open a server cursor with one round trip per
+    // row. Without a query timeout a server that stops answering would hang the import for good.
+    SQLSetStmtAttr(st.handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
+    SQLSetStmtAttr(st.handle, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0);
+    SQLSetStmtAttr(st.handle, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_settings.queryTimeoutSeconds)), 0);
+
+    st.area.assign(area.utf16(), area.utf16() + area.size());
+    st.area.push_back(0);
+    st.areaLength = static_cast<SQLLEN>(area.size() * sizeof(SQLWCHAR));
+    if (!SQL_SUCCEEDED(SQLBindParameter(st.handle, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                        static_cast<SQLULEN>(qMax<qsizetype>(1, area.size())), 0, st.area.data(),
+                                        st.areaLength, &st.areaLength)))
+        return fail(SQL_HANDLE_STMT, st.handle);
+    const QString sql = areaStatement;
+    std::vector<SQLWCHAR> text(sql.utf16(), sql.utf16() + sql.size());
+    text.push_back(0);
+    const SQLRETURN executed = SQLExecDirectW(st.handle, text.data(), SQL_NTS);
+    if (!SQL_SUCCEEDED(executed))
+        return fail(SQL_HANDLE_STMT, st.handle);
+
+    // The fields by name, wherever the server's table has them.
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(st.handle, &columns);
+    m_columns.fill(-1);
     const char* names[] = {"userid", "username", "bnumber", "adress", "gongb", "wz2", "box"};
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        m_columns[i] = record.indexOf(QLatin1String(names[i]));
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(st.handle, static_cast<SQLUSMALLINT>(c), SQL_DESC_NAME, name, sizeof name,
+                                            &length, nullptr)))
+            continue;
+        const QString columnName =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<qsizetype>(length / 2, 255));
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            if (m_columns[i] < 0 && columnName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+                m_columns[i] = c;
+    }
+    st.buffers.assign(m_columns.size() * rowsPerFetch * (columnChars + 1), 0);
+    st.lengths.assign(m_columns.size() * rowsPerFetch, SQL_NULL_DATA);
+    SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowsPerFetch), 0);
+    SQLSetStmtAttr(st.handle, SQL_ATTR_ROWS_FETCHED_PTR, &st.fetched, 0);
+    SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_STATUS_PTR, st.status.data(), 0);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i] < 0)
+            continue;
+        if (!SQL_SUCCEEDED(SQLBindCol(st.handle, static_cast<SQLUSMALLINT>(m_columns[i]), SQL_C_WCHAR,
+                                      const_cast<SQLWCHAR*>(st.value(i, 0)), (columnChars + 1) * sizeof(SQLWCHAR),
+                                      &st.lengths[i * rowsPerFetch])))
+            return fail(SQL_HANDLE_STMT, st.handle);
+    }
     return true;
 }
 
 bool AreaServer::next(AreaRow* row) {
-    if (!m_query || !m_query->isActive())
+    if (!m_statement)
         return false;
-    if (!m_query->next()) {
-        if (m_query->lastError().isValid()) {
-            m_driverMessage = m_query->lastError().text();
-            m_failure = Failure::Broken;
+    Statement& st = *m_statement;
+    if (st.current >= st.fetched) {
+        if (st.last)
+            return false;
+        st.fetched = 0;
+        st.current = 0;
+        const SQLRETURN result = SQLFetch(st.handle);
+        if (result == SQL_NO_DATA) {
+            st.last = true;
+            return false;
         }
-        return false;
+        if (!SQL_SUCCEEDED(result)) {
+            // A broken connection, or the query timeout on a server that stopped answering. The rows that did
+            // arrive before it are still handed out.
+            m_driverMessage = driverDiagnostics(SQL_HANDLE_STMT, st.handle);
+            m_failure = Failure::Broken;
+            st.last = true;
+            SQLULEN good = 0;
+            while (good < st.fetched && good < rowsPerFetch &&
+                   (st.status[good] == SQL_ROW_SUCCESS || st.status[good] == SQL_ROW_SUCCESS_WITH_INFO))
+                ++good;
+            st.fetched = good;
+            if (good == 0)
+                return false;
+        }
     }
+    const SQLULEN r = st.current++;
     QString* targets[] = {&row->userid, &row->username, &row->bnumber, &row->adress, &row->gongb, &row->wz2, &row->box};
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        *targets[i] = m_columns[i] >= 0 ? m_query->value(m_columns[i]).toString() : QString();
-    if (m_query->lastError().isValid()) {
-        m_driverMessage = m_query->lastError().text();
-        m_failure = Failure::Broken;
-        return false;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const SQLLEN length = m_columns[i] < 0 ? SQL_NULL_DATA : st.length(i, r);
+        if (length == SQL_NULL_DATA || length < 0) {
+            targets[i]->clear(); // NULL reads as empty text
+            continue;
+        }
+        const qsizetype chars = qMin<qsizetype>(length / static_cast<SQLLEN>(sizeof(SQLWCHAR)), columnChars);
+        *targets[i] = QString::fromUtf16(reinterpret_cast<const char16_t*>(st.value(i, r)), chars);
     }
     return true;
 }

@@ -7,8 +7,6 @@
 #include <array>
 #include <memory>
 
-class QSqlQuery;
-
 // One server row, the fields the import uses; a NULL reads as empty text.
 struct AreaRow {
     QString userid;
@@ -56,7 +54,8 @@ private:
     AreaServerSettings m_settings;
     QString m_connectionName;
     QSqlDatabase m_db;
-    std::unique_ptr<QSqlQuery> m_query;
+    struct Statement;
+    std::unique_ptr<Statement> m_statement;
     std::array<int, 7> m_columns{};
     Failure m_failure = Failure::None;
     QString m_driverMessage;

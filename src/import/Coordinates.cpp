@@ -1,9 +1,7 @@
 #include "import/Coordinates.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QStringList>
-#include <cmath>
 
 namespace {
 
@@ -80,33 +78,103 @@ BigDecimal roundOffLastDigit(const BigDecimal& value) {
     return {value.negative, magnitude};
 }
 
+// A piece read as a plain decimal number: [sign] digits [. digits] [e [sign] digits], nothing else.
+struct Decimal {
+    bool negative = false;
+    QByteArray digits; // significant digits, at most 15, no leading zeros; empty for zero
+    int exponent = 0;  // value = digits × 10^exponent
+};
+
+std::optional<Decimal> readDecimal(QStringView text) {
+    Decimal d;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        d.negative = text[i++] == u'-';
+    QByteArray all;
+    int pointShift = 0;
+    bool point = false;
+    bool anyDigit = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            anyDigit = true;
+            if (!all.isEmpty() || c != u'0')
+                all.append(char(c));
+            if (point)
+                --pointShift;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    qint64 exponent = 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            negativeExponent = text[i++] == u'-';
+        const qsizetype first = i;
+        for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            exponent = qMin<qint64>(exponent * 10 + (text[i].unicode() - u'0'), 100000);
+        if (i == first)
+            return std::nullopt;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return std::nullopt;
+    // Zeros lost at the front still count for the exponent of a fraction like 0.000123: the point shift already
+    // holds them, since every fraction digit moved it.
+    exponent += pointShift;
+    if (all.size() > 15) {
+        // Only fifteen significant digits are taken, the rest rounded off half away from zero.
+        const bool up = all.at(15) >= '5';
+        exponent += all.size() - 15;
+        all.truncate(15);
+        if (up) {
+            all = addMagnitude(all, 1);
+            if (all.size() > 15) {
+                all.chop(1);
+                ++exponent;
+            }
+        }
+    }
+    while (!all.isEmpty() && all.endsWith('0')) {
+        all.chop(1);
+        ++exponent;
+    }
+    // Beyond what a double holds it is no number the way the bureau's texts are read.
+    if (!all.isEmpty() && exponent + all.size() > 308)
+        return std::nullopt;
+    d.digits = all;
+    d.exponent = static_cast<int>(qBound(qint64(-100000), exponent, qint64(100000)));
+    if (d.digits.isEmpty())
+        d.negative = false;
+    return d;
+}
+
 // The number the piece spells, in units of 1e-7 and already rounded to whole millionths.
 std::optional<BigDecimal> readTenMillionths(const QString& piece) {
-    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)(e[+-]?\\d+)?$"));
-    const QString text = piece.trimmed();
-    if (!plainNumber.match(text).hasMatch())
+    const auto decimal = readDecimal(QStringView(piece).trimmed());
+    if (!decimal)
         return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    // Fifteen significant digits give back the decimal number as written (no more digits are taken from it), not
-    // the binary approximation that the double holds.
-    const QByteArray scientific = QByteArray::number(std::fabs(value), 'e', 14); // d.dddddddddddddde±x
-    const qsizetype e = scientific.indexOf('e');
-    const QByteArray mantissa = scientific.left(1) + scientific.mid(2, e - 2); // 15 digits
-    const int exponent = scientific.mid(e + 1).toInt();
-
-    // value = mantissa × 10^(exponent − 14); in millionths that is a shift by exponent − 8.
-    const int shift = exponent - 8;
     BigDecimal micro;
-    micro.negative = value < 0;
-    if (shift >= 0) {
-        micro.digits = stripLeadingZeros(mantissa + QByteArray(shift, '0'));
+    micro.negative = decimal->negative;
+    // value in millionths = digits × 10^(exponent + 6)
+    const int shift = decimal->exponent + 6;
+    const QByteArray& mantissa = decimal->digits;
+    if (mantissa.isEmpty()) {
+        micro.digits = QByteArrayLiteral("0");
+    } else if (shift >= 0) {
+        micro.digits = mantissa + QByteArray(shift, '0');
     } else {
         const qsizetype keep = mantissa.size() + shift;
         const char roundingDigit = keep >= 0 ? mantissa.at(keep) : '0';
-        const QByteArray kept = keep > 0 ? stripLeadingZeros(mantissa.left(keep)) : QByteArrayLiteral("0");
+        const QByteArray kept = keep > 0 ? mantissa.left(keep) : QByteArrayLiteral("0");
         micro.digits = roundingDigit >= '5' ? addMagnitude(kept, 1) : kept;
     }
     if (micro.digits == "0")

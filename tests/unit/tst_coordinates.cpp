@@ -53,6 +53,7 @@ private Q_SLOTS:
         row("grouping is no number", "1,110.4,21.2", "0.995691", "110.402554");
         row("infinity is no number", "inf,nan", "<none>", "<none>");
         row("overflow is no number", "1e999,21.2", "<none>", "21.202554");
+        row("just beyond a double is no number", "1,5.45e308", "0.995691", "<none>");
     }
     void coordinates() {
         QFETCH(QString, position);
