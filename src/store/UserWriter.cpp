@@ -17,16 +17,12 @@ std::optional<QStringView> view(const std::optional<QString>& text) {
     return text ? std::optional<QStringView>(*text) : std::nullopt;
 }
 
-bool bindText(sqlite3_stmt* statement, int index, QStringView text) {
-    // Bound as UTF-8, converted by Qt: SQLite's own UTF-16 reader pairs a lone high surrogate with whatever follows
-    // it, so one stray unit in a pasted text would swallow the next character. Qt writes U+FFFD for it instead.
-    thread_local QByteArray buffer;
-    thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    buffer.resize(encoder.requiredSpace(text.size()));
-    char* const end = encoder.appendToBuffer(buffer.data(), text);
-    // Empty text stays text, never NULL: an assigned empty field reads back as empty.
-    return sqlite3_bind_text(statement, index, buffer.constData(), static_cast<int>(end - buffer.constData()),
-                             SQLITE_TRANSIENT) == SQLITE_OK;
+bool bindText(sqlite3_stmt* statement, int index, QByteArrayView utf8) {
+    // Empty text stays text, never NULL: an assigned empty field reads back as empty. The bytes stay put until the
+    // statement has run (see UserWriter::encode).
+    static const char empty[] = "";
+    const char* data = utf8.isEmpty() ? empty : utf8.data();
+    return sqlite3_bind_text(statement, index, data, static_cast<int>(utf8.size()), SQLITE_STATIC) == SQLITE_OK;
 }
 
 } // namespace
@@ -145,6 +141,25 @@ bool UserWriter::write(const UserWrite& user) {
         {view(user.username), view(user.bnumber), view(user.jing), view(user.wei), view(user.gongb), view(user.wz)}});
 }
 
+void UserWriter::encode(const UserWriteView& user) {
+    // Converted by Qt, not by SQLite: SQLite's own UTF-16 reader pairs a lone high surrogate with whatever follows
+    // it, so one stray unit in a pasted text would swallow the next character. Qt writes U+FFFD for it instead.
+    qsizetype space = m_encoder.requiredSpace(user.userid.size());
+    for (const auto& f : user.fields)
+        space += f ? m_encoder.requiredSpace(f->size()) : 0;
+    if (m_utf8.size() < space)
+        m_utf8.resize(space);
+    char* out = m_utf8.data();
+    const auto put = [&](QStringView text) {
+        char* start = out;
+        out = m_encoder.appendToBuffer(out, text);
+        return QByteArrayView(start, out - start);
+    };
+    m_encoded[0] = put(user.userid);
+    for (int i = 0; i < fieldCount; ++i)
+        m_encoded[i + 1] = user.fields[i] ? put(*user.fields[i]) : QByteArrayView();
+}
+
 bool UserWriter::write(const UserWriteView& user) {
     if (!m_ready || (!m_inGroup && !begin())) {
         ++m_notStored;
@@ -156,16 +171,17 @@ bool UserWriter::write(const UserWriteView& user) {
         if (user.fields[i])
             mask |= 1u << i;
 
-    bool ok = bindText(m_find, 1, user.userid) && step(m_find);
+    encode(user);
+    bool ok = bindText(m_find, 1, m_encoded[0]) && step(m_find);
     const bool found = ok && sqlite3_data_count(m_find) > 0;
     const sqlite3_int64 id = found ? sqlite3_column_int64(m_find, 0) : 0;
     sqlite3_reset(m_find);
 
     sqlite3_stmt* change = ok ? (found ? updateFor(mask) : insertFor(mask)) : nullptr;
-    ok = change != nullptr && bindText(change, 1, user.userid);
+    ok = change != nullptr && bindText(change, 1, m_encoded[0]);
     for (int i = 0; ok && i < fieldCount; ++i)
         if (mask & (1u << i))
-            ok = bindText(change, i + 2, *user.fields[i]);
+            ok = bindText(change, i + 2, m_encoded[i + 1]);
     if (ok && found)
         ok = sqlite3_bind_int64(change, fieldCount + 2, id) == SQLITE_OK;
     ok = ok && step(change);

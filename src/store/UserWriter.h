@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -68,6 +69,7 @@ private:
     sqlite3_stmt* updateFor(Mask mask);
     sqlite3_stmt* insertFor(Mask mask);
     void noteFailure();
+    void encode(const UserWriteView& user);
 
     LocalStore& m_store;
     struct sqlite3* m_db = nullptr;
@@ -78,6 +80,11 @@ private:
     qint64 m_written = 0;
     qint64 m_notStored = 0;
     StoreFailure m_lastFailure = StoreFailure::None;
+
+    // The line in hand as UTF-8, the file's own encoding, so SQLite binds it without converting or copying it.
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray m_utf8;
+    std::array<QByteArrayView, 1 + fieldCount> m_encoded; // the user number, then the optional fields
 
     sqlite3_stmt* m_find = nullptr;
     std::array<sqlite3_stmt*, 1 << fieldCount> m_updates{};

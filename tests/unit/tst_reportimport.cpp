@@ -260,8 +260,9 @@ private Q_SLOTS:
     }
 
     void sqlMetacharactersStoredVerbatim() {
-        const QStringList numbers{u"O'Brien"_s, u"'"_s, u"x'; DROP TABLE allusers; --"_s, u"a\"b"_s, u"%_"_s,
-                                  u"\\"_s,      u"?1"_s};
+        const QStringList numbers{u"O'Brien"_s, u"'"_s,    u"x'; DROP TABLE allusers; --"_s,
+                                  u"a\"b"_s,    u"%_"_s,   u"\\"_s,
+                                  u"?1"_s,      u"𠀀𪚥😀"_s}; // beyond the basic plane, as rare names have
         QStringList lines;
         QStringList expected;
         for (int i = 0; i < numbers.size(); ++i) {
