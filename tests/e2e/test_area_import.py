@@ -1,0 +1,74 @@
+"""Area import from the loopback TDS server through the real program: Ctrl+L, the area name pasted into the input
+box from the clipboard, the password typed into the masked box, the delete-first question answered, and the rows
+and their coordinates read back from the database file."""
+
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+
+import harness
+
+TDS_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tds", "tds_server.py")
+PASSWORD = "Pw;{x}1"
+AREA = "城东1号台区"
+
+
+class TestAreaImport(harness.E2ETest):
+    def start_server(self, folder, rows):
+        db = os.path.join(folder, "server.sqlite")
+        con = sqlite3.connect(db)
+        con.execute("CREATE TABLE allusers (userid TEXT, username TEXT, bnumber TEXT, adress TEXT, gongb TEXT, "
+                    "wz2 TEXT, box TEXT, getid TEXT)")
+        con.executemany("INSERT INTO allusers VALUES (?,?,?,?,?,?,?,?)", rows)
+        con.commit()
+        con.close()
+        server = subprocess.Popen([sys.executable, TDS_SERVER, "--db", db, "--password", PASSWORD, "--idle", "60"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.kill(), server.wait(timeout=harness.WAIT_SECONDS)))
+        line = server.stdout.readline().decode()  # the server prints its port first, at once
+        self.assertTrue(line.startswith("PORT "), line)
+        return int(line.split()[1])
+
+    def box(self, app, title):
+        box = app.wait_for(lambda: app._dialog(title), f"the box {title!r}")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
+        return box
+
+    def answer(self, app, title, *keys):
+        self.box(app, title)
+        self.desktop.run(["xdotool", "key", "--clearmodifiers", *keys])
+        app.wait_for(lambda: not app._dialog(title), f"the box {title!r} to close")
+
+    def test_ctrl_l_imports_the_area(self):
+        app = self.start_app(users=harness.sample_users(3), gopage=1, goid=0)
+        rows = [("U%02d" % i, "用户%d" % i, "ZC%d" % i, "某路%d号" % i, AREA, "110.123456,21.654321", "B1", "%03d" % i)
+                for i in range(12, 0, -1)]
+        rows.append(("X1", "别区", "ZCX", "别路", "城西台区", "110.4G,21.2G", "B1", "001"))
+        rows.append(("U99", "无定位", "ZC99", "某路", AREA, "", "B1", "099"))
+        port = self.start_server(app.folder, rows)
+        with open(os.path.join(app.folder, "areaserver.ini"), "w", encoding="utf-8") as ini:
+            ini.write(f"[server]\naddress=127.0.0.1\nport={port}\nloginTimeout=3\nqueryTimeout=5\n")
+
+        self.desktop.set_clipboard(AREA)
+        app.key("ctrl+l")
+        self.box(app, "输入需要导入的台区名称")
+        self.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+v"])
+        time.sleep(0.2)  # the pasted text reaches the box through the event loop
+        self.answer(app, "输入需要导入的台区名称", "Return")
+        self.box(app, "服务器密码")
+        self.desktop.run(["xdotool", "type", "--delay", "20", PASSWORD])
+        self.answer(app, "服务器密码", "Return")
+        self.answer(app, "是否清空本地数据", "Return")  # Enter answers Yes: the three stored users go
+        self.answer(app, "^Marvolen工具$", "Return")  # the final message, OK
+
+        stored = app.query("SELECT userid, username, bnumber, jing, wei, gongb, wz FROM allusers ORDER BY id")
+        self.assertEqual(stored, [("U%02d" % i, "用户%d" % i, "ZC%d" % i, "110.119147", "21.656875", "某路%d号" % i,
+                                   "110.123456,21.654321") for i in range(1, 13)])
+        app.wait_for(lambda: app.title() == "导入用户:12", "the title 导入用户:12")
+        self.assertEqual(app.saved_position(), (1, 0))  # the import leaves the saved position alone
+
+
+if __name__ == "__main__":
+    harness.main()
