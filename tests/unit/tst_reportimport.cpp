@@ -280,6 +280,24 @@ private Q_SLOTS:
         }
     }
 
+    void refusedDeletionImportsNothing() {
+        seed();
+        QCOMPARE(
+            execOn(m_path, u"CREATE TRIGGER keep BEFORE DELETE ON allusers BEGIN SELECT RAISE(ABORT, 'kept'); END"_s),
+            QString());
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        FakeWindow window;
+        window.clipboard = {report({u"U9\t九"_s})};
+        importCopiedReport(dialogs, window, m_path);
+        // The operator asked for an empty list first: the report is not mixed into the old users.
+        QCOMPARE(dialogs.told(), QStringList{Texts::storeWriteFailed});
+        QCOMPARE(rows(m_path).size(), 3);
+        QVERIFY(!rows(m_path).join(u' ').contains(u"U9"_s));
+        QVERIFY(window.titles.isEmpty());
+        QCOMPARE(savedPosition(), u"7,4"_s);
+    }
+
     void refusedLineIsRolledBackAloneAndCounted() {
         {
             LocalStore store(m_path);
