@@ -27,7 +27,7 @@ What is at hand:
   key("ctrl+q"), type_text(text), pixel(x, y) of the client area from a root screenshot, label_background(kind,
   slot), wait_pixel(x, y, rgb) / wait_label_background(kind, slot, rgb) (painting lags behind a change: wait for a
   colour rather than read it once), query(sql), saved_position(), wait_for(predicate, what), quit_with_yes(),
-  restart(), stop().
+  restart(), stop(); launch() + answer_message(title) for a start-up that ends in a message box.
 - Positions are device-independent pixels of the 332 × 497 client area (twips ÷ 15); the client area starts below
   the menu bar, whose height is the window's height minus 497.
 - Every wait is bounded (WAIT_SECONDS) and every process started here is killed when the class ends, also on failure.
@@ -48,6 +48,7 @@ WAIT_SECONDS = float(os.environ.get("MARVOLEN_E2E_WAIT", "20"))
 CLIENT_WIDTH = 332
 CLIENT_HEIGHT = 497
 WINDOW_TITLE = "Marvolen工具 v1.3"
+APP_TITLE = "Marvolen工具"
 
 # The program's schema, as LocalStore creates it.
 SCHEMA = [
@@ -394,6 +395,19 @@ class App:
         self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
         self.desktop.run(["xdotool", "key", "Return"])
         return self.wait_exit()
+
+    def launch(self):
+        """Starts the program without waiting for its main window (for start-ups that end in a message)."""
+        self.runs += 1
+        self.process = self.desktop.spawn([self.binary], f"marvolen-{self.runs}.log", cwd=self.folder)
+        return self
+
+    def answer_message(self, title=APP_TITLE, key="Return"):
+        """Waits for a message box with exactly this title and answers it with a real key press."""
+        box = wait_until(lambda: self._dialog(f"^{title}$"), f"a message box titled {title}")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
+        self.desktop.run(["xdotool", "key", key])
+        return box
 
     def _dialog(self, title):
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], env=self.desktop.env,

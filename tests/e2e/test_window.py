@@ -1,6 +1,8 @@
 """The main window as the window manager and other programs see it: title, topmost state, click-to-copy read back
 through the X clipboard, the saved slot in the file, and the slot highlighted again after a restart."""
 
+import os
+
 import harness
 
 
@@ -41,6 +43,20 @@ class TestWindow(harness.E2ETest):
     def test_exit_command_with_enter_ends_the_program(self):
         app = self.start_app(users=harness.sample_users(1))
         self.assertEqual(app.quit_with_yes(), 0)
+
+    def test_start_up_refuses_an_access_file_and_leaves_it_alone(self):
+        folder, binary = self.make_folder()
+        app = harness.App(self.desktop, folder, binary)
+        self.apps.append(app)
+        jet = b"\x00\x01\x00\x00Standard Jet DB\x00" + bytes(4076)
+        with open(app.db_path, "wb") as f:
+            f.write(jet)
+        app.launch()
+        app.answer_message()
+        self.assertEqual(app.wait_exit(), 1)
+        with open(app.db_path, "rb") as f:
+            self.assertEqual(f.read(), jet)
+        self.assertEqual(sorted(os.listdir(folder)), ["configthis.mdb", "marvolen"])
 
 
 if __name__ == "__main__":
