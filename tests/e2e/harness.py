@@ -33,6 +33,8 @@ What is at hand:
 - Every wait is bounded (WAIT_SECONDS) and every process started here is killed when the class ends, also on failure.
 """
 
+import atexit
+import ctypes
 import os
 import select
 import shutil
@@ -44,6 +46,7 @@ import tempfile
 import time
 import unittest
 
+PR_SET_PDEATHSIG = 1
 WAIT_SECONDS = float(os.environ.get("MARVOLEN_E2E_WAIT", "20"))
 CLIENT_WIDTH = 332
 CLIENT_HEIGHT = 497
@@ -147,6 +150,12 @@ class Image:
         return tuple(self.pixels[i:i + 3])
 
 
+def _die_with_parent():
+    # A harness that is killed (a CTest timeout, a broken pipe) must not leave a display or a program behind.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Desktop:
     """Xvfb on a free display with openbox as window manager; every process it starts dies with it."""
 
@@ -154,6 +163,7 @@ class Desktop:
         self.workdir = workdir
         self.processes = []
         self.display = None
+        atexit.register(self.close)
         self._start_xvfb()
         self.env = dict(os.environ)
         self.env["DISPLAY"] = self.display
@@ -165,7 +175,7 @@ class Desktop:
     def spawn(self, argv, log_name, env=None, cwd=None, **kwargs):
         log = open(os.path.join(self.workdir, log_name), "ab")
         process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=env or self.env, cwd=cwd,
-                                   start_new_session=True, **kwargs)
+                                   start_new_session=True, preexec_fn=_die_with_parent, **kwargs)
         log.close()
         self.processes.append(process)
         return process
