@@ -117,6 +117,11 @@ void AreaImport::run() {
     writer.finish();
     const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;
     server.reset();
+    if (writer.written() == 0 && writer.notStored() > 0) {
+        // Not one row reached the file: that is no finished import, only the reason why.
+        m_dialogs.tell(failureMessage(writer.lastFailure()));
+        return;
+    }
 
     m_window.showPage(QStringLiteral("0"));
     m_window.showPage(QStringLiteral("1"));

@@ -3,14 +3,17 @@
 
 #include "app/MainWindow.h"
 #include "app/Texts.h"
+#include "import/AreaServerSettings.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
 #include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreTrouble.h"
+#include "support/TdsServer.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -19,7 +22,9 @@ using StoreTrouble::Kind;
 
 namespace {
 
-enum class Operation { StartUp, Click, Clearing, ReportImport };
+const QString area = QStringLiteral("城南台区");
+
+enum class Operation { StartUp, Click, Clearing, ReportImport, AreaImport };
 
 void seed(const QString& path, int users) {
     LocalStore store(path);
@@ -79,6 +84,7 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing_data() {
         QTest::addRow("%s on a click", t.name) << t.kind << Operation::Click << t.write;
         QTest::addRow("%s on clearing", t.name) << t.kind << Operation::Clearing << t.write;
         QTest::addRow("%s in a report import", t.name) << t.kind << Operation::ReportImport << t.write;
+        QTest::addRow("%s in an area import", t.name) << t.kind << Operation::AreaImport << t.write;
     }
 }
 
@@ -102,6 +108,25 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
     seed(path, 25);
     const QByteArray good = readFile(path);
     QVERIFY(!good.isEmpty());
+
+    // The area server, with two users of the area the operator will type.
+    QTemporaryDir serverDir;
+    TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), serverDir.path());
+    if (operation == Operation::AreaImport) {
+        QVector<ServerUser> users(2);
+        for (int i = 0; i < 2; ++i) {
+            users[i].userid = QStringLiteral("0388888880") + QString::number(i);
+            users[i].gongb = area;
+            users[i].wz2 = QStringLiteral("110.4,21.2");
+        }
+        QVERIFY(server.setUsers(users));
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
+        ini.setValue(QStringLiteral("server/port"), server.port());
+        ini.sync();
+        QCOMPARE(ini.status(), QSettings::NoError);
+    }
 
     ScriptedDialogs dialogs;
     MainWindow window(&dialogs, path);
@@ -165,6 +190,11 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
                                "0399999991\t新用户一\tZC1\t地址一\t110.100000\t21.100000\r\n"
                                "0399999992\t新用户二\tZC2\t地址二\t110.200000\t21.200000\r\n"));
             window.tgyjhgfeetr_Click();
+            break;
+        case Operation::AreaImport:
+            dialogs.inputs = {area, TdsServer::Options().password};
+            dialogs.answers = {false};
+            window.jhrgefderfswde_Click();
             break;
         }
     }
