@@ -1,0 +1,104 @@
+// Server rows and area names that look like SQL, imported through the real window from the loopback TDS server:
+// each value comes back byte for byte from the file, the labels and the clipboard.
+
+#include "app/MainWindow.h"
+#include "app/Texts.h"
+#include "import/AreaServerSettings.h"
+#include "store/LocalStore.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TdsServer.h"
+#include "view/widgets/ClickableLabel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestHostileArea : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hostileValuesComeBackUnchanged_data();
+    void hostileValuesComeBackUnchanged();
+};
+
+void TestHostileArea::hostileValuesComeBackUnchanged_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("asAreaName");
+    QTest::newRow("apostrophe") << u"03'1"_s << true;
+    QTest::newRow("statement") << u"';drop table allusers;--"_s << true;
+    QTest::newRow("quote and backslash") << u"\"\\'\\\\"_s << true;
+    QTest::newRow("nul") << QString(u"03\u00001"_s) << true;
+    // Qt binds text for this driver as 8-bit text in the server's code page, which has no room for characters
+    // beyond the first 65,536: such an area name can't be asked for, though such rows come back intact.
+    QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s << false;
+}
+
+void TestHostileArea::hostileValuesComeBackUnchanged() {
+    QFETCH(QString, value);
+    QFETCH(bool, asAreaName);
+    const QString area = asAreaName ? value : u"城南台区"_s;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(LocalStore::fileName());
+
+    // The value is every text of the area's one user and, in most rows, the area's name too; %, _ and brackets are
+    // left out of the table, since in an area name they are the operator's wildcards on purpose.
+    TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), dir.path());
+    ServerUser user;
+    user.userid = value;
+    user.username = value;
+    user.bnumber = value;
+    user.adress = value;
+    user.gongb = area;
+    user.wz2 = u"110.4,21.2"_s + value;
+    user.box = u"B1"_s;
+    user.getid = u"1"_s;
+    ServerUser other = user;
+    other.userid = u"0300000002"_s;
+    other.gongb = u"别的台区"_s;
+    QVERIFY(server.setUsers({user, other}));
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    {
+        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
+        ini.setValue(u"server/address"_s, u"127.0.0.1"_s);
+        ini.setValue(u"server/port"_s, server.port());
+    }
+
+    ScriptedDialogs dialogs;
+    MainWindow window(&dialogs, path);
+    QVERIFY(window.load());
+    dialogs.inputs = {area, TdsServer::Options().password};
+    dialogs.answers = {false};
+    window.jhrgefderfswde_Click();
+    QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+
+    {
+        LocalStore store(path);
+        QVERIFY(store.isOpen());
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec(u"SELECT userid, username, bnumber, gongb, wz, jing, wei FROM allusers"_s));
+        QVERIFY(q.next());
+        const QStringList expected{value, value, value, value, u"110.4,21.2"_s + value, u"110.395691"_s};
+        // (gongb is the local address, filled from the server's adress.)
+        QStringList row;
+        for (int i = 0; i < 6; ++i)
+            row << q.value(i).toString();
+        QCOMPARE(row, expected);
+        QVERIFY(!q.next());
+    }
+
+    auto* userid = window.findChild<ClickableLabel*>(u"userid_0"_s);
+    auto* username = window.findChild<ClickableLabel*>(u"username_0"_s);
+    QVERIFY(userid && username);
+    QCOMPARE(userid->text(), value);
+    QCOMPARE(username->text().toUtf8(), QStringView(value).left(8).toUtf8());
+    window.userid_Click(0);
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), value.toUtf8());
+}
+
+QTEST_MAIN(TestHostileArea)
+#include "tst_hostilearea.moc"
