@@ -3,14 +3,18 @@
 
 #include "CrashReport.h"
 #include "app/MainWindow.h"
+#include "import/AreaServerSettings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TdsServer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 
@@ -80,41 +84,11 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-} // namespace
+constexpr int rows = 20000;
 
-class TestCrash : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void killedReportImportLosesNothingCommitted_data();
-    void killedReportImportLosesNothingCommitted();
-};
-
-void TestCrash::killedReportImportLosesNothingCommitted_data() {
-    QTest::addColumn<int>("killAt"); // committed lines seen from outside before the kill
-    constexpr int lines = 20000;
-    QTest::newRow("early") << 1;
-    QTest::newRow("midway") << lines / 2;
-    QTest::newRow("near the end") << lines * 9 / 10;
-}
-
-void TestCrash::killedReportImportLosesNothingCommitted() {
-    QFETCH(int, killAt);
-    constexpr int lines = 20000;
-    const QString driver = qEnvironmentVariable("MARVOLEN_CRASH_DRIVER");
-    QVERIFY2(QFileInfo::exists(driver), "MARVOLEN_CRASH_DRIVER must name the crash driver");
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(LocalStore::fileName());
-    {
-        LocalStore store(path); // created here, so the driver's import finds the file ready
-        QVERIFY(store.isOpen());
-    }
-
-    QProcess import;
-    import.start(driver, {QStringLiteral("report"), path, QString::number(lines), QStringLiteral("100")});
-    QVERIFY(import.waitForStarted(5000));
-
+// Watches the file from outside until at least killAt users are committed, then kills the import. Returns the
+// count seen just before the kill, or -1 when the import got away (the test has then failed already).
+qint64 killOnceStored(QProcess& import, const QString& path, qint64 killAt) {
     qint64 seen = 0;
     {
         QElapsedTimer clock;
@@ -126,21 +100,27 @@ void TestCrash::killedReportImportLosesNothingCommitted() {
                 QThread::msleep(2);
         }
     }
-    QVERIFY2(import.state() == QProcess::Running, "the import ended before it could be killed");
-    QVERIFY2(seen >= killAt, "the import never got that far");
-    import.kill(); // SIGKILL
-    QVERIFY(import.waitForFinished(5000));
-    QCOMPARE(import.exitStatus(), QProcess::CrashExit);
+    [&] {
+        QVERIFY2(import.state() == QProcess::Running, "the import ended before it could be killed");
+        QVERIFY2(seen >= killAt, "the import never got that far");
+        import.kill(); // SIGKILL
+        QVERIFY(import.waitForFinished(5000));
+        QCOMPARE(import.exitStatus(), QProcess::CrashExit);
+    }();
+    return QTest::currentTestFailed() ? -1 : seen;
+}
 
+// What the file must hold after the kill: a sound file, every user committed before it, each the import's own.
+void checkAfterKill(const QString& path, qint64 seen, const std::function<QStringList(int)>& expected) {
     {
         Reader reader(path, SQLITE_OPEN_READWRITE);
         QCOMPARE(reader.integrity(), QStringLiteral("ok"));
         const auto users = reader.users();
         QVERIFY(users);
-        QVERIFY2(users->size() >= seen, "lines committed before the kill are gone");
-        QVERIFY(users->size() < lines);
+        QVERIFY2(users->size() >= seen, "users committed before the kill are gone");
+        QVERIFY(users->size() < rows);
         for (int i = 0; i < users->size(); ++i)
-            QCOMPARE(users->at(i), CrashReport::fields(i));
+            QCOMPARE(users->at(i), expected(i));
     }
 
     // The next start: the window opens on the file as on any other.
@@ -151,6 +131,93 @@ void TestCrash::killedReportImportLosesNothingCommitted() {
     LocalStore store(path);
     QVERIFY(store.isOpen());
     QVERIFY(store.userCount().value_or(0) >= seen);
+}
+
+QString createdStore(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(LocalStore::fileName());
+    LocalStore store(path); // created here, so the driver's import finds the file ready
+    return store.isOpen() ? path : QString();
+}
+
+void killPoints() {
+    QTest::addColumn<int>("killAt"); // committed users seen from outside before the kill
+    QTest::newRow("early") << 1;
+    QTest::newRow("midway") << rows / 2;
+    QTest::newRow("near the end") << rows * 9 / 10;
+}
+
+QString driver() {
+    return qEnvironmentVariable("MARVOLEN_CRASH_DRIVER");
+}
+
+} // namespace
+
+class TestCrash : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(QFileInfo::exists(driver()), "MARVOLEN_CRASH_DRIVER must name the crash driver"); }
+    void killedReportImportLosesNothingCommitted_data() { killPoints(); }
+    void killedReportImportLosesNothingCommitted();
+    void killedAreaImportLosesNothingCommitted_data() { killPoints(); }
+    void killedAreaImportLosesNothingCommitted();
+};
+
+void TestCrash::killedReportImportLosesNothingCommitted() {
+    QFETCH(int, killAt);
+    QTemporaryDir dir;
+    const QString path = createdStore(dir);
+    QVERIFY(!path.isEmpty());
+
+    QProcess import;
+    import.start(driver(), {QStringLiteral("report"), path, QString::number(rows), QStringLiteral("100")});
+    QVERIFY(import.waitForStarted(5000));
+    const qint64 seen = killOnceStored(import, path, killAt);
+    QVERIFY(seen >= 0);
+    checkAfterKill(path, seen, &CrashReport::fields);
+}
+
+void TestCrash::killedAreaImportLosesNothingCommitted() {
+    QFETCH(int, killAt);
+    QTemporaryDir dir;
+    const QString path = createdStore(dir);
+    QVERIFY(!path.isEmpty());
+
+    const QString area = QStringLiteral("城北台区");
+    const auto userid = [](int i) { return QStringLiteral("06%1").arg(i, 8, 10, QLatin1Char('0')); };
+    QVector<ServerUser> users(rows);
+    for (int i = 0; i < rows; ++i) {
+        users[i].userid = userid(i);
+        users[i].username = QStringLiteral("户%1").arg(i);
+        users[i].bnumber = QStringLiteral("ZC%1").arg(i);
+        users[i].adress = QStringLiteral("北路%1号").arg(i);
+        users[i].gongb = area;
+        users[i].wz2 = QStringLiteral("110.4,21.2");
+        users[i].box = QStringLiteral("B1");
+        users[i].getid = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+    }
+    TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), dir.path());
+    QVERIFY(server.setUsers(users));
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    {
+        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
+        ini.setValue(QStringLiteral("server/port"), server.port());
+    }
+
+    QProcess import;
+    import.start(driver(), {QStringLiteral("area"), path, area, TdsServer::Options().password, QStringLiteral("1000")});
+    QVERIFY(import.waitForStarted(5000));
+    const qint64 seen = killOnceStored(import, path, killAt);
+    QVERIFY(seen >= 0);
+    // Stored in the server's order, with the report's six fields of the view.
+    checkAfterKill(path, seen, [&](int i) {
+        return QStringList{userid(i),
+                           QStringLiteral("户%1").arg(i),
+                           QStringLiteral("ZC%1").arg(i),
+                           QStringLiteral("北路%1号").arg(i),
+                           QStringLiteral("110.395691"),
+                           QStringLiteral("21.202554")};
+    });
 }
 
 QTEST_MAIN(TestCrash)
