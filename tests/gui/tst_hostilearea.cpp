@@ -27,33 +27,28 @@ private Q_SLOTS:
 
 void TestHostileArea::hostileValuesComeBackUnchanged_data() {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("asAreaName");
-    QTest::newRow("apostrophe") << u"03'1"_s << true;
-    QTest::newRow("statement") << u"';drop table allusers;--"_s << true;
-    QTest::newRow("quote and backslash") << u"\"\\'\\\\"_s << true;
-    QTest::newRow("nul") << QString(u"03\u00001"_s) << true;
-    // Qt binds text for this driver as 8-bit text in the server's code page, which has no room for characters
-    // beyond the first 65,536: such an area name can't be asked for, though such rows come back intact.
-    QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s << false;
+    QTest::newRow("apostrophe") << u"03'1"_s;
+    QTest::newRow("statement") << u"';drop table allusers;--"_s;
+    QTest::newRow("quote and backslash") << u"\"\\'\\\\"_s;
+    QTest::newRow("nul") << QString(u"03\u00001"_s);
+    QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s;
 }
 
 void TestHostileArea::hostileValuesComeBackUnchanged() {
     QFETCH(QString, value);
-    QFETCH(bool, asAreaName);
-    const QString area = asAreaName ? value : u"城南台区"_s;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(LocalStore::fileName());
 
-    // The value is every text of the area's one user and, in most rows, the area's name too; %, _ and brackets are
-    // left out of the table, since in an area name they are the operator's wildcards on purpose.
+    // The value is the area's name and every text of its one user; %, _ and brackets are left out of the table,
+    // since in an area name they are the operator's wildcards on purpose.
     TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), dir.path());
     ServerUser user;
     user.userid = value;
     user.username = value;
     user.bnumber = value;
     user.adress = value;
-    user.gongb = area;
+    user.gongb = value;
     user.wz2 = u"110.4,21.2"_s + value;
     user.box = u"B1"_s;
     user.getid = u"1"_s;
@@ -71,10 +66,10 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     ScriptedDialogs dialogs;
     MainWindow window(&dialogs, path);
     QVERIFY(window.load());
-    dialogs.inputs = {area, TdsServer::Options().password};
+    dialogs.inputs = {value, TdsServer::Options().password};
     dialogs.answers = {false};
     window.jhrgefderfswde_Click();
-    QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+    QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(value, 1)});
 
     {
         LocalStore store(path);
