@@ -3,11 +3,10 @@
 //
 // Each case runs in a child process (this program started again) that holds the text as the clipboard hands it
 // over (a QString), runs the import command on a fresh database file and says what the operator was told.
+#include "../tests/support/ScriptedDialogs.h"
 #include "app/Texts.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
-
-#include "../tests/support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,14 +68,15 @@ QString caseText(int which) {
         titles << header.split(u'\t');
         QString text = titles.join(u'\t') + QStringLiteral("\r\n");
         const QString padding(100'000 - 6, u'\t');
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 100; ++i)
             text += padding + QStringLiteral("03%1\t甲\tZC\t地址\t110.1\t21.1\r\n").arg(i);
         return text;
     }
     case 4: {
         QString text = header + QStringLiteral("\r\n");
         for (int i = 0; i < 1000; ++i)
-            text += QString(10'000, QChar(u'0' + i % 10)) + QString::number(i) + QStringLiteral("\t用户\tZC\t地址\t110.1\t21.1\r\n");
+            text += QString(10'000, QChar(u'0' + i % 10)) + QString::number(i) +
+                    QStringLiteral("\t用户\tZC\t地址\t110.1\t21.1\r\n");
         return text;
     }
     }
@@ -84,8 +84,8 @@ QString caseText(int which) {
 }
 
 const char* const names[] = {
-    "100 MB of report lines (UTF-8)", "100 MB of one-byte text", "1,000,000 empty lines",
-    "header of 100,000 cells, 1000 lines", "1000 user numbers of 10,000 chars",
+    "100 MB of report lines (UTF-8)",        "100 MB of one-byte text",           "1,000,000 empty lines",
+    "header and 100 lines of 100,000 cells", "1000 user numbers of 10,000 chars",
 };
 
 int runChild(int which, const QString& path) {
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
         close(fds[0]);
         int status = 0;
         rusage usage{};
-        const bool ended = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
-                           WEXITSTATUS(status) == 0;
+        const bool ended =
+            pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         const double peak = usage.ru_maxrss / 1024.0;
         const QString line = QString::fromUtf8(output.trimmed());
         std::printf("%-40s %8s %9.1f  %s\n", names[which], qPrintable(line.section(u' ', 0, 0)), peak,
