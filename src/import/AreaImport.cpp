@@ -6,6 +6,7 @@
 #include "import/Coordinates.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
+#include "store/WriteAheadLog.h"
 
 #include <memory>
 
@@ -102,6 +103,7 @@ void AreaImport::run() {
         return;
     }
 
+    const WriteAheadLog log(store);
     UserWriter writer(store);
     if (!writer.isReady()) {
         m_dialogs.tell(store.errorMessage());

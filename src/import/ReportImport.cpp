@@ -3,58 +3,11 @@
 #include "app/Dialogs.h"
 #include "app/Texts.h"
 #include "store/UserWriter.h"
+#include "store/WriteAheadLog.h"
 
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QVariant>
 
 using namespace ReportText;
-
-namespace {
-
-// While a report is stored the file keeps a write-ahead log. A group's commit then appends to the log instead of
-// waiting for the disk two or three times, which is what a large import would otherwise spend its time on. A crash
-// of the program loses no committed group, and a power loss still leaves a sound file (at worst without the groups
-// committed since the log was last folded into it). Afterwards the file goes back to its ordinary journal, which
-// folds the log in; should that fail (another program reading), the file simply stays in log mode, which SQLite
-// opens as well.
-class WriteAheadLog final {
-public:
-    explicit WriteAheadLog(LocalStore& store)
-        : m_db(store.database()) {
-        QSqlQuery mode(m_db);
-        m_on = mode.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && mode.next() &&
-               mode.value(0).toString() == QStringLiteral("wal");
-        mode.finish();
-        if (m_on) {
-            QSqlQuery sync(m_db);
-            if (sync.exec(QStringLiteral("PRAGMA synchronous")) && sync.next())
-                m_synchronous = sync.value(0).toInt();
-            sync.finish();
-            sync.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-            sync.finish();
-            // One fold of the log at the end instead of one every thousand pages, each waiting for the disk.
-            sync.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-        }
-    }
-    ~WriteAheadLog() {
-        if (!m_on)
-            return;
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_synchronous));
-        q.finish();
-        q.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    }
-    WriteAheadLog(const WriteAheadLog&) = delete;
-    WriteAheadLog& operator=(const WriteAheadLog&) = delete;
-
-private:
-    QSqlDatabase& m_db;
-    bool m_on = false;
-    int m_synchronous = 2; // FULL, SQLite's own default
-};
-
-} // namespace
 
 ReportImportResult storeReport(LocalStore& store, QStringView text, const ReportProgress& progress) {
     ReportImportResult result;
