@@ -3,14 +3,12 @@
 
 #include "CrashReport.h"
 #include "app/MainWindow.h"
-#include "import/AreaServerSettings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -198,11 +196,7 @@ void TestCrash::killedAreaImportLosesNothingCommitted() {
     TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), dir.path());
     QVERIFY(server.setUsers(users));
     QVERIFY2(server.start(), qPrintable(server.error()));
-    {
-        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
-        ini.setValue(QStringLiteral("server/port"), server.port());
-    }
+    QVERIFY(server.writeSettingsBeside(path));
 
     QProcess import;
     import.start(driver(), {QStringLiteral("area"), path, area, TdsServer::Options().password, QStringLiteral("1000")});

@@ -3,7 +3,6 @@
 
 #include "app/MainWindow.h"
 #include "app/Texts.h"
-#include "import/AreaServerSettings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"
@@ -11,7 +10,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,11 +55,7 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     other.gongb = u"别的台区"_s;
     QVERIFY(server.setUsers({user, other}));
     QVERIFY2(server.start(), qPrintable(server.error()));
-    {
-        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
-        ini.setValue(u"server/address"_s, u"127.0.0.1"_s);
-        ini.setValue(u"server/port"_s, server.port());
-    }
+    QVERIFY(server.writeSettingsBeside(path));
 
     ScriptedDialogs dialogs;
     MainWindow window(&dialogs, path);

@@ -3,13 +3,11 @@
 
 #include "app/MainWindow.h"
 #include "app/Texts.h"
-#include "import/AreaServerSettings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"
 
 #include <QDirIterator>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,11 +48,7 @@ void TestSecrets::passwordGoesNowhereButTheServer() {
     TdsServer::Options options;
     options.password = right;
     QVERIFY2(server.start(options), qPrintable(server.error()));
-    {
-        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
-        ini.setValue(u"server/address"_s, u"127.0.0.1"_s);
-        ini.setValue(u"server/port"_s, server.port());
-    }
+    QVERIFY(server.writeSettingsBeside(path));
 
     ScriptedDialogs dialogs;
     MainWindow window(&dialogs, path);

@@ -3,7 +3,6 @@
 
 #include "app/MainWindow.h"
 #include "app/Texts.h"
-#include "import/AreaServerSettings.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
 #include "support/FileChecks.h"
@@ -13,11 +12,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
+using FileChecks::readFile;
+using FileChecks::writeFile;
 using StoreTrouble::Kind;
 
 namespace {
@@ -37,17 +37,6 @@ void seed(const QString& path, int users) {
             QStringLiteral("21.%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("地址%1").arg(i), std::nullopt}));
     }
     QVERIFY(writer.finish());
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -121,11 +110,7 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
         }
         QVERIFY(server.setUsers(users));
         QVERIFY2(server.start(), qPrintable(server.error()));
-        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
-        ini.setValue(QStringLiteral("server/port"), server.port());
-        ini.sync();
-        QCOMPARE(ini.status(), QSettings::NoError);
+        QVERIFY(server.writeSettingsBeside(path));
     }
 
     ScriptedDialogs dialogs;

@@ -3,9 +3,12 @@
 // The loopback TDS server of tests/tds for the area-import tests: fills its SQLite table, starts it on a free port
 // and stops it when the object goes (it also ends by itself once idle, should a test crash first).
 
+#include "import/AreaServerSettings.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -114,6 +117,17 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+    }
+
+    // Points the server settings beside a database file at this server, with short timeouts.
+    bool writeSettingsBeside(const QString& storePath, int loginTimeout = 2, int queryTimeout = 2) const {
+        QSettings ini(AreaServerSettings::pathBeside(storePath), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
+        ini.setValue(QStringLiteral("server/port"), m_port);
+        ini.setValue(QStringLiteral("server/loginTimeout"), loginTimeout);
+        ini.setValue(QStringLiteral("server/queryTimeout"), queryTimeout);
+        ini.sync();
+        return ini.status() == QSettings::NoError;
     }
 
     int port() const { return m_port; }

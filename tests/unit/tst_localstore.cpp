@@ -25,17 +25,8 @@ namespace {
 
 using FileChecks::execOn;
 using FileChecks::hashOf;
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using FileChecks::readFile;
+using FileChecks::writeFile;
 
 // Users 0..count-1, user i with user number "U" + i.
 void addUsers(const QString& path, int count) {
