@@ -158,8 +158,7 @@ std::optional<Decimal> readDecimal(QStringView text) {
 }
 
 // The number the piece spells, in units of 1e-7 and already rounded to whole millionths.
-std::optional<BigDecimal> readTenMillionths(const QString& piece) {
-    const auto decimal = readDecimal(QStringView(piece).trimmed());
+std::optional<BigDecimal> readTenMillionths(const std::optional<Decimal>& decimal) {
     if (!decimal)
         return std::nullopt;
     BigDecimal micro;
@@ -193,6 +192,35 @@ QString formatMillionths(const BigDecimal& value) {
     return QString::fromLatin1(text);
 }
 
+// The same result in 64-bit integers, for the pieces every real position text holds (a few integer digits): the
+// digit strings above are exact for any number, but cost a dozen allocations per coordinate. Nothing when the
+// number is too large for the shortcut.
+std::optional<QString> correctedSmall(const Decimal& decimal, qint64 correctionTenMillionths) {
+    const int shift = decimal.exponent + 6; // value in millionths = digits × 10^shift
+    if (decimal.digits.size() + qMax(shift, 0) > 17)
+        return std::nullopt;
+    qint64 mantissa = 0;
+    for (const char digit : decimal.digits)
+        mantissa = mantissa * 10 + (digit - '0');
+    qint64 millionths = mantissa;
+    if (shift >= 0) {
+        for (int i = 0; i < shift; ++i)
+            millionths *= 10;
+    } else if (-shift > decimal.digits.size()) {
+        millionths = 0; // below half a millionth: every digit is beyond the sixth decimal and the first is 0
+    } else {
+        qint64 divisor = 1;
+        for (int i = 0; i < -shift; ++i)
+            divisor *= 10;
+        millionths = (mantissa + divisor / 2) / divisor; // half away from zero on the magnitude
+    }
+    const qint64 tenMillionths = (decimal.negative ? -millionths : millionths) * 10 + correctionTenMillionths;
+    const qint64 magnitude = ((tenMillionths < 0 ? -tenMillionths : tenMillionths) + 5) / 10;
+    const QString digits = QString::number(magnitude).rightJustified(7, u'0');
+    return (tenMillionths < 0 && magnitude != 0 ? QStringLiteral("-") : QString()) +
+           QStringView(digits).left(digits.size() - 6) + u'.' + QStringView(digits).right(6);
+}
+
 } // namespace
 
 bool positionQualifies(const QString& position) {
@@ -200,9 +228,12 @@ bool positionQualifies(const QString& position) {
 }
 
 std::optional<QString> correctedCoordinate(const QString& piece, qint64 correctionTenMillionths) {
-    const auto value = readTenMillionths(piece);
-    if (!value)
+    const auto decimal = readDecimal(QStringView(piece).trimmed());
+    if (!decimal)
         return std::nullopt;
+    if (auto fast = correctedSmall(*decimal, correctionTenMillionths))
+        return fast;
+    const auto value = readTenMillionths(*decimal);
     return formatMillionths(roundOffLastDigit(plus(*value, correctionTenMillionths)));
 }
 
