@@ -4,6 +4,7 @@
 // Each case runs in a child process (this program started again) that holds the text as the clipboard hands it
 // over (a QString), runs the import command on a fresh database file and says what the operator was told.
 #include "../tests/support/ScriptedDialogs.h"
+#include "SelfChild.h"
 #include "app/Texts.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
@@ -14,9 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -113,36 +111,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     std::printf("%-40s %8s %9s  %s\n", "case", "seconds", "peak MB", "told");
     for (int which = 0; which < 5; ++which) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return 2;
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("case%1.mdb").arg(which)));
-        const QByteArray number = QByteArray::number(which);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-            execl(self.constData(), self.constData(), "--case", number.constData(), path.constData(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        QByteArray output;
-        char buffer[512];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-            output.append(buffer, n);
-        close(fds[0]);
-        int status = 0;
-        rusage usage{};
-        const bool ended =
-            pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        const double peak = usage.ru_maxrss / 1024.0;
-        const QString line = QString::fromUtf8(output.trimmed());
-        std::printf("%-40s %8s %9.1f  %s\n", names[which], qPrintable(line.section(u' ', 0, 0)), peak,
-                    qPrintable(line.section(u' ', 1)));
-        ok = ok && ended && !line.section(u' ', 1).isEmpty();
+        const auto child = runSelf({QByteArrayLiteral("--case"), QByteArray::number(which),
+                                    QFile::encodeName(dir.filePath(QStringLiteral("case%1.mdb").arg(which)))});
+        const QString line = child ? QString::fromUtf8(child->output.trimmed()) : QString();
+        std::printf("%-40s %8s %9.1f  %s\n", names[which], qPrintable(line.section(u' ', 0, 0)),
+                    child ? child->peakMb : -1.0, qPrintable(line.section(u' ', 1)));
+        ok = ok && child && !line.section(u' ', 1).isEmpty();
     }
     std::printf("(the 100 MB cases hold the text as the clipboard hands it over: two bytes per character)\n");
     return ok ? 0 : 1;

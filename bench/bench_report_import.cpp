@@ -6,6 +6,7 @@
 //
 // The large import runs in a child process (this program started again) so that its peak memory is its own.
 // The files live beside the working directory, on the disk a real database file would use.
+#include "SelfChild.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
 
@@ -18,9 +19,6 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -148,36 +146,16 @@ struct ChildResult {
 };
 
 ChildResult runLarge(const QString& path) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-        const QByteArray file = QFile::encodeName(path);
-        execl(self.constData(), self.constData(), "--large-child", file.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    QByteArray output;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, n);
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const auto child = runSelf({QByteArrayLiteral("--large-child"), QFile::encodeName(path)});
+    if (!child)
         return {};
     ChildResult result;
-    const QList<QByteArray> fields = output.trimmed().split(' ');
+    const QList<QByteArray> fields = child->output.trimmed().split(' ');
     if (fields.size() == 2) {
         result.seconds = fields[0].toDouble();
         result.users = fields[1].toLongLong();
     }
-    result.peakMb = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    result.peakMb = child->peakMb;
     return result;
 }
 
