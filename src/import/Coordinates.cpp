@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -216,9 +217,20 @@ std::optional<QString> correctedSmall(const Decimal& decimal, qint64 correctionT
     }
     const qint64 tenMillionths = (decimal.negative ? -millionths : millionths) * 10 + correctionTenMillionths;
     const qint64 magnitude = ((tenMillionths < 0 ? -tenMillionths : tenMillionths) + 5) / 10;
-    const QString digits = QString::number(magnitude).rightJustified(7, u'0');
-    return (tenMillionths < 0 && magnitude != 0 ? QStringLiteral("-") : QString()) +
-           QStringView(digits).left(digits.size() - 6) + u'.' + QStringView(digits).right(6);
+    // Written from the right: six decimals, the point, then at least one whole digit and the sign.
+    char text[32];
+    char* p = text + sizeof text;
+    qint64 rest = magnitude;
+    for (int i = 0; i < 6; ++i, rest /= 10)
+        *--p = char('0' + rest % 10);
+    *--p = '.';
+    do {
+        *--p = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    if (tenMillionths < 0 && magnitude != 0)
+        *--p = '-';
+    return QString::fromLatin1(p, text + sizeof text - p);
 }
 
 } // namespace
@@ -227,8 +239,8 @@ bool positionQualifies(const QString& position) {
     return position.contains(QStringLiteral(",2"));
 }
 
-std::optional<QString> correctedCoordinate(const QString& piece, qint64 correctionTenMillionths) {
-    const auto decimal = readDecimal(QStringView(piece).trimmed());
+std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionTenMillionths) {
+    const auto decimal = readDecimal(piece.trimmed());
     if (!decimal)
         return std::nullopt;
     if (auto fast = correctedSmall(*decimal, correctionTenMillionths))
@@ -238,12 +250,23 @@ std::optional<QString> correctedCoordinate(const QString& piece, qint64 correcti
 }
 
 Coordinates coordinatesFromPosition(const QString& position) {
-    QString text = position.toLower();
-    text.remove(QLatin1Char('g'));
-    const QStringList pieces = text.split(QLatin1Char(','));
+    // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand.
+    const bool plain = std::all_of(position.cbegin(), position.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && c != u'g' && !(c >= u'A' && c <= u'Z');
+    });
+    QString cleaned;
+    if (!plain) {
+        cleaned = position.toLower();
+        cleaned.remove(QLatin1Char('g'));
+    }
+    const QStringView text = plain ? QStringView(position) : QStringView(cleaned);
+    const qsizetype comma = text.indexOf(u',');
     Coordinates result;
-    result.jing = correctedCoordinate(pieces.at(0), longitudeCorrection);
-    if (pieces.size() > 1)
-        result.wei = correctedCoordinate(pieces.at(1), latitudeCorrection);
+    result.jing = correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection);
+    if (comma >= 0) {
+        const QStringView rest = text.mid(comma + 1);
+        const qsizetype next = rest.indexOf(u',');
+        result.wei = correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection);
+    }
     return result;
 }

@@ -21,4 +21,4 @@ Coordinates coordinatesFromPosition(const QString& position);
 
 // The correction is applied in units of 1e-7, so the latitude's seven-decimal correction stays exact.
 // Exposed for the tests: the piece rounded and corrected, or nothing when it is no number.
-std::optional<QString> correctedCoordinate(const QString& piece, qint64 correctionTenMillionths);
+std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionTenMillionths);
