@@ -2,7 +2,6 @@
 // the record labels show its result.
 #include "app/MainWindow.h"
 #include "app/Texts.h"
-#include "import/AreaServerSettings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"
@@ -10,7 +9,6 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,12 +34,7 @@ private Q_SLOTS:
         }
         QVERIFY(server.setUsers(users));
         QVERIFY2(server.start(), qPrintable(server.error()));
-        QSettings ini(AreaServerSettings::pathBeside(path), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
-        ini.setValue(QStringLiteral("server/port"), server.port());
-        ini.setValue(QStringLiteral("server/loginTimeout"), 2);
-        ini.setValue(QStringLiteral("server/queryTimeout"), 2);
-        ini.sync();
+        QVERIFY(server.writeSettingsBeside(path));
 
         ScriptedDialogs dialogs;
         dialogs.inputs = {area, TdsServer::Options().password};

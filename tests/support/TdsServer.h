@@ -121,9 +121,14 @@ public:
 
     // Points the server settings beside a database file at this server, with short timeouts.
     bool writeSettingsBeside(const QString& storePath, int loginTimeout = 2, int queryTimeout = 2) const {
+        return writeSettings(storePath, m_port, loginTimeout, queryTimeout);
+    }
+
+    // The same for any loopback port (one that nothing listens on, say).
+    static bool writeSettings(const QString& storePath, int port, int loginTimeout = 2, int queryTimeout = 2) {
         QSettings ini(AreaServerSettings::pathBeside(storePath), QSettings::IniFormat);
         ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
-        ini.setValue(QStringLiteral("server/port"), m_port);
+        ini.setValue(QStringLiteral("server/port"), port);
         ini.setValue(QStringLiteral("server/loginTimeout"), loginTimeout);
         ini.setValue(QStringLiteral("server/queryTimeout"), queryTimeout);
         ini.sync();

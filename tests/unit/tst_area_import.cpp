@@ -74,19 +74,10 @@ class TestAreaImport final : public QObject {
     QString m_storePath;
     TdsServer::Options m_options;
 
-    void writeIni(int port, int loginTimeout = 2, int queryTimeout = 2) {
-        QSettings ini(AreaServerSettings::pathBeside(m_storePath), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("server/address"), QStringLiteral("127.0.0.1"));
-        ini.setValue(QStringLiteral("server/port"), port);
-        ini.setValue(QStringLiteral("server/loginTimeout"), loginTimeout);
-        ini.setValue(QStringLiteral("server/queryTimeout"), queryTimeout);
-        ini.sync();
-    }
-
     void startServer(const QVector<ServerUser>& users, const TdsServer::Options& options = TdsServer::Options()) {
         QVERIFY(m_server->setUsers(users));
         QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
-        writeIni(m_server->port());
+        QVERIFY(m_server->writeSettingsBeside(m_storePath));
     }
 
     struct Run {
@@ -343,7 +334,7 @@ private Q_SLOTS:
         } else if (kind == QStringLiteral("closed")) {
             m_server->stop();
             const int port = TdsServer::closedPort();
-            writeIni(port);
+            QVERIFY(TdsServer::writeSettings(m_storePath, port));
             expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), port);
         } else if (kind == QStringLiteral("noini")) {
             QVERIFY(QFile::remove(ini));
@@ -413,7 +404,7 @@ private Q_SLOTS:
         TdsServer::Options changed;
         changed.password = QStringLiteral("新密码");
         QVERIFY(m_server->start(changed));
-        writeIni(m_server->port());
+        QVERIFY(m_server->writeSettingsBeside(m_storePath));
         Run third;
         import(third, {area, changed.password}, {false}, &password);
         QCOMPARE(passwordBoxes(third), 1);
