@@ -5,7 +5,7 @@
 #include "import/AreaServer.h"
 #include "import/Coordinates.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
+#include "store/QueuedUserWriter.h"
 #include "store/WriteAheadLog.h"
 
 #include <memory>
@@ -21,20 +21,16 @@ QString progressTitle(qint64 count, const AreaRow& row) {
 }
 
 // The fields in the order the record receives them: username, userid, bnumber, wz, gongb, then the coordinates
-// when the position text qualifies; otherwise a found record keeps its coordinates.
-UserWrite userFrom(const AreaRow& row) {
-    UserWrite user;
-    user.username = row.username;
-    user.userid = row.userid;
-    user.bnumber = row.bnumber;
-    user.wz = row.wz2;
-    user.gongb = row.adress;
-    if (!row.wz2.isEmpty() && positionQualifies(row.wz2)) {
-        const Coordinates c = coordinatesFromPosition(row.wz2);
-        user.jing = c.jing;
-        user.wei = c.wei;
-    }
-    return user;
+// when the position text qualifies; otherwise a found record keeps its coordinates. The line views the row and the
+// coordinates.
+UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
+    return UserWriteView{row.userid, {row.username, row.bnumber, c.jing, c.wei, row.adress, row.wz2}};
+}
+
+Coordinates coordinatesOf(const AreaRow& row) {
+    if (!row.wz2.isEmpty() && positionQualifies(row.wz2))
+        return coordinatesFromPosition(row.wz2);
+    return {};
 }
 } // namespace
 
@@ -104,7 +100,9 @@ void AreaImport::run() {
     }
 
     const WriteAheadLog log(store);
-    UserWriter writer(store);
+    // The file is written on a thread of its own while the next rows arrive; the store isn't touched here until
+    // finish() has returned.
+    QueuedUserWriter writer(store);
     if (!writer.isReady()) {
         m_dialogs.tell(store.errorMessage());
         return;
@@ -114,7 +112,8 @@ void AreaImport::run() {
         ++count;
         if (count % 10 == 0)
             m_window.setTitle(progressTitle(count, row));
-        writer.write(userFrom(row));
+        const Coordinates coordinates = coordinatesOf(row);
+        writer.write(userFrom(row, coordinates));
     } while (server->next(&row));
     writer.finish();
     const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;

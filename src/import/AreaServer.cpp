@@ -236,15 +236,14 @@ bool AreaServer::next(AreaRow* row) {
         }
     }
     const SQLULEN r = st.current++;
-    QString* targets[] = {&row->userid, &row->username, &row->bnumber, &row->adress, &row->gongb, &row->wz2, &row->box};
+    QStringView* targets[] = {&row->userid, &row->username, &row->bnumber, &row->adress,
+                              &row->gongb,  &row->wz2,      &row->box};
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const SQLLEN length = m_columns[i] < 0 ? SQL_NULL_DATA : st.length(i, r);
-        if (length == SQL_NULL_DATA || length < 0) {
-            targets[i]->clear(); // NULL reads as empty text
-            continue;
-        }
-        const qsizetype chars = qMin<qsizetype>(length / static_cast<SQLLEN>(sizeof(SQLWCHAR)), columnChars);
-        *targets[i] = QString::fromUtf16(reinterpret_cast<const char16_t*>(st.value(i, r)), chars);
+        // NULL reads as empty text; a longer value than the buffer holds is cut at its end.
+        const qsizetype chars =
+            length < 0 ? 0 : qMin<qsizetype>(length / static_cast<SQLLEN>(sizeof(SQLWCHAR)), columnChars);
+        *targets[i] = QStringView(reinterpret_cast<const char16_t*>(st.value(i, r)), chars);
     }
     return true;
 }

@@ -7,15 +7,16 @@
 #include <array>
 #include <memory>
 
-// One server row, the fields the import uses; a NULL reads as empty text.
+// One server row, the fields the import uses; a NULL reads as empty text. The texts are views into the rows
+// fetched last: they hold until the next call of AreaServer::next().
 struct AreaRow {
-    QString userid;
-    QString username;
-    QString bnumber;
-    QString adress;
-    QString gongb;
-    QString wz2;
-    QString box;
+    QStringView userid;
+    QStringView username;
+    QStringView bnumber;
+    QStringView adress;
+    QStringView gongb;
+    QStringView wz2;
+    QStringView box;
 };
 
 // The connection to the area server for the length of one import: QODBC over unixODBC and the FreeTDS driver,
@@ -44,7 +45,8 @@ public:
     Failure open(const QString& password);
     // Runs the area statement with the area name bound to the LIKE. False when it failed.
     bool selectArea(const QString& area);
-    // The next row in box, getid order. False at the end, or when the rows broke off (then failure() is Broken).
+    // The next row in box, getid order, replacing the one before. False at the end, or when the rows broke off (then
+    // failure() is Broken).
     bool next(AreaRow* row);
     Failure failure() const { return m_failure; }
     // What the driver said last, for the developer's eyes (never holds the password).

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace {
@@ -235,7 +236,7 @@ std::optional<QString> correctedSmall(const Decimal& decimal, qint64 correctionT
 
 } // namespace
 
-bool positionQualifies(const QString& position) {
+bool positionQualifies(QStringView position) {
     return position.contains(QStringLiteral(",2"));
 }
 
@@ -249,17 +250,27 @@ std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionT
     return formatMillionths(roundOffLastDigit(plus(*value, correctionTenMillionths)));
 }
 
-Coordinates coordinatesFromPosition(const QString& position) {
+Coordinates coordinatesFromPosition(QStringView position) {
     // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand.
     const bool plain = std::all_of(position.cbegin(), position.cend(), [](QChar c) {
         return c.unicode() < 0x80 && c != u'g' && !(c >= u'A' && c <= u'Z');
     });
+    // The usual other case, ASCII with a G or g in it, is cleaned on the stack.
+    QVarLengthArray<char16_t, 64> asciiCleaned;
     QString cleaned;
-    if (!plain) {
-        cleaned = position.toLower();
+    QStringView text = position;
+    if (!plain && std::all_of(position.cbegin(), position.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : position) {
+            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c.unicode() + (u'a' - u'A')) : c.unicode();
+            if (lower != u'g')
+                asciiCleaned.append(lower);
+        }
+        text = QStringView(asciiCleaned.data(), asciiCleaned.size());
+    } else if (!plain) {
+        cleaned = position.toString().toLower();
         cleaned.remove(QLatin1Char('g'));
+        text = cleaned;
     }
-    const QStringView text = plain ? QStringView(position) : QStringView(cleaned);
     const qsizetype comma = text.indexOf(u',');
     Coordinates result;
     result.jing = correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection);

@@ -12,12 +12,12 @@ struct Coordinates {
 
 // Only a position text holding a comma directly followed by the digit 2 is turned into coordinates: the bureau's
 // latitudes all start with 2, so anything else is a text that was typed some other way.
-bool positionQualifies(const QString& position);
+bool positionQualifies(QStringView position);
 
 // Lower-cases, drops every "g", splits at "," and reads piece 0 and 1. Each is rounded to six decimals half away
 // from zero as the decimal number it reads as (at most 15 significant digits), corrected (−0.004309 longitude,
 // +0.0025535 latitude) and rounded again; the texts have exactly six decimals and no grouping.
-Coordinates coordinatesFromPosition(const QString& position);
+Coordinates coordinatesFromPosition(QStringView position);
 
 // The correction is applied in units of 1e-7, so the latitude's seven-decimal correction stays exact.
 // Exposed for the tests: the piece rounded and corrected, or nothing when it is no number.

@@ -39,13 +39,28 @@ UserWriter::UserWriter(LocalStore& store)
         return;
     }
     m_find = prepare(QStringLiteral("SELECT id FROM allusers WHERE userid = ?1 ORDER BY id LIMIT 1"));
-    m_ready = m_find != nullptr;
+    m_dataVersion = prepare(QStringLiteral("PRAGMA data_version"));
+    m_ready = m_find != nullptr && m_dataVersion != nullptr;
+    if (!m_ready)
+        return;
+    // The version first: a commit from elsewhere after it, the emptiness check included, is seen by begin().
+    m_version = dataVersion();
+    sqlite3_stmt* any = prepare(QStringLiteral("SELECT 1 FROM allusers LIMIT 1"));
+    m_onlyOurs = any && sqlite3_step(any) == SQLITE_DONE;
+    sqlite3_finalize(any);
+}
+
+qint64 UserWriter::dataVersion() {
+    const qint64 version = sqlite3_step(m_dataVersion) == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1;
+    sqlite3_reset(m_dataVersion);
+    return version;
 }
 
 UserWriter::~UserWriter() {
     if (m_inGroup)
         finish();
     sqlite3_finalize(m_find);
+    sqlite3_finalize(m_dataVersion);
     for (sqlite3_stmt* s : m_updates)
         sqlite3_finalize(s);
     for (sqlite3_stmt* s : m_inserts)
@@ -114,6 +129,10 @@ bool UserWriter::begin() {
         noteFailure();
         return false;
     }
+    // Another connection that committed since the last group may have added users this writer doesn't know of.
+    const qint64 version = dataVersion();
+    if (version < 0 || version != m_version)
+        m_onlyOurs = false;
     m_inGroup = true;
     m_groupLines = 0;
     m_groupAge.start();
@@ -172,8 +191,12 @@ bool UserWriter::write(const UserWriteView& user) {
             mask |= 1u << i;
 
     encode(user);
-    bool ok = bindText(m_find, 1, m_encoded[0]) && step(m_find);
-    const bool found = ok && sqlite3_data_count(m_find) > 0;
+    // While every stored user is one this writer added, a user number it never wrote can't be in the table and
+    // needs no look-up. A hash that matches by chance only costs the look-up.
+    const size_t key = qHash(m_encoded[0]);
+    const bool surelyNew = m_onlyOurs && !m_ours.contains(key);
+    bool ok = surelyNew || (bindText(m_find, 1, m_encoded[0]) && step(m_find));
+    const bool found = ok && !surelyNew && sqlite3_data_count(m_find) > 0;
     const sqlite3_int64 id = found ? sqlite3_column_int64(m_find, 0) : 0;
     sqlite3_reset(m_find);
 
@@ -191,6 +214,8 @@ bool UserWriter::write(const UserWriteView& user) {
     }
 
     if (ok) {
+        if (m_onlyOurs && !found)
+            m_ours.insert(key);
         ++m_groupLines;
     } else {
         ++m_notStored;

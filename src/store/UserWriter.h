@@ -3,6 +3,7 @@
 #include "store/LocalStore.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringView>
@@ -37,7 +38,9 @@ struct UserWriteView {
 // is undone alone (SQLite undoes a failed statement by itself) and counted as not stored. Should a failure take the
 // whole open group with it (a full disk, say), those lines count as not stored too and the next line starts a group.
 //
-// The hot path talks to SQLite directly: a few hundred thousand lines pay for every layer in between.
+// The hot path talks to SQLite directly: a few hundred thousand lines pay for every layer in between. Into a table
+// that was empty, a user number the writer hasn't written yet is added without being looked up, for as long as no
+// other connection has committed to the file.
 class UserWriter final {
 public:
     explicit UserWriter(LocalStore& store);
@@ -70,6 +73,7 @@ private:
     sqlite3_stmt* insertFor(Mask mask);
     void noteFailure();
     void encode(const UserWriteView& user);
+    qint64 dataVersion();
 
     LocalStore& m_store;
     struct sqlite3* m_db = nullptr;
@@ -85,6 +89,13 @@ private:
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QByteArray m_utf8;
     std::array<QByteArrayView, 1 + fieldCount> m_encoded; // the user number, then the optional fields
+
+    // True while the table holds only users this writer added (it was empty at the start and no other connection
+    // has committed since); m_ours then holds the hashes of their user numbers.
+    bool m_onlyOurs = false;
+    QSet<size_t> m_ours;
+    qint64 m_version = -1;
+    sqlite3_stmt* m_dataVersion = nullptr;
 
     sqlite3_stmt* m_find = nullptr;
     std::array<sqlite3_stmt*, 1 << fieldCount> m_updates{};

@@ -32,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A text with no comma has no latitude piece.
     if (c.wei && !text.contains(QLatin1Char(',')))
         __builtin_trap();
+    // Cleaning the text beforehand changes nothing: the text read in place, cleaned on the stack and cleaned by
+    // Qt's full lower-casing all give the same coordinates.
+    QString cleaned = text.toLower();
+    cleaned.remove(QLatin1Char('g'));
+    const Coordinates again = coordinatesFromPosition(cleaned);
+    if (again.jing != c.jing || again.wei != c.wei)
+        __builtin_trap();
     (void)positionQualifies(text);
     return 0;
 }

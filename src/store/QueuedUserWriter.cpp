@@ -1,0 +1,117 @@
+#include "store/QueuedUserWriter.h"
+
+#include <QMutexLocker>
+
+namespace {
+// Big enough that handing a batch over costs nothing next to writing it, small enough that the writer starts early.
+constexpr size_t batchLines = 256;
+constexpr size_t waitingBatches = 16;
+} // namespace
+
+// The lines' texts one after another in one string, so that a batch costs a few allocations rather than one per
+// value (and the memory goes back to the thread that took it in large pieces).
+struct QueuedUserWriter::Batch {
+    struct Span {
+        qsizetype start = 0;
+        qsizetype size = -1; // -1: the field is not assigned
+    };
+    using Line = std::array<Span, 7>; // the user number, then UserWriteView's optional fields
+
+    QString text;
+    std::vector<Line> lines;
+
+    Batch() {
+        text.reserve(batchLines * 96);
+        lines.reserve(batchLines);
+    }
+
+    Span put(QStringView value) {
+        const Span span{text.size(), value.size()};
+        text.append(value);
+        return span;
+    }
+
+    void add(const UserWriteView& user) {
+        Line line;
+        line[0] = put(user.userid);
+        for (size_t i = 0; i < user.fields.size(); ++i)
+            if (user.fields[i])
+                line[i + 1] = put(*user.fields[i]);
+        lines.push_back(line);
+    }
+
+    UserWriteView view(const Line& line) const {
+        const auto at = [this](Span s) { return QStringView(text).sliced(s.start, s.size); };
+        UserWriteView user{at(line[0]), {}};
+        for (size_t i = 0; i < user.fields.size(); ++i)
+            if (line[i + 1].size >= 0)
+                user.fields[i] = at(line[i + 1]);
+        return user;
+    }
+};
+
+QueuedUserWriter::QueuedUserWriter(LocalStore& store)
+    : m_writer(store)
+    , m_batch(std::make_unique<Batch>()) {
+    if (m_writer.isReady()) {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
+    }
+}
+
+QueuedUserWriter::~QueuedUserWriter() {
+    finish();
+}
+
+void QueuedUserWriter::write(const UserWriteView& user) {
+    if (!m_thread) {
+        m_writer.write(user); // not ready: counted as not stored, as without the thread
+        return;
+    }
+    m_batch->add(user);
+    if (m_batch->lines.size() >= batchLines)
+        handOver();
+}
+
+void QueuedUserWriter::handOver() {
+    QMutexLocker lock(&m_mutex);
+    while (m_waiting.size() >= waitingBatches)
+        m_changed.wait(&m_mutex);
+    m_waiting.push_back(std::move(m_batch));
+    m_changed.wakeAll();
+    lock.unlock();
+    m_batch = std::make_unique<Batch>();
+}
+
+void QueuedUserWriter::run() {
+    for (;;) {
+        QMutexLocker lock(&m_mutex);
+        while (m_waiting.empty() && !m_closed)
+            m_changed.wait(&m_mutex);
+        if (m_waiting.empty())
+            break; // closed and drained
+        const std::unique_ptr<Batch> batch = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_changed.wakeAll();
+        lock.unlock();
+        for (const Batch::Line& line : batch->lines)
+            m_writer.write(batch->view(line));
+    }
+    m_writer.finish();
+}
+
+void QueuedUserWriter::finish() {
+    if (!m_thread) {
+        m_writer.finish();
+        return;
+    }
+    if (!m_batch->lines.empty())
+        handOver();
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_closed = true;
+        m_changed.wakeAll();
+    }
+    m_thread->wait();
+    m_thread.reset();
+}

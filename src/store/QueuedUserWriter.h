@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/UserWriter.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <deque>
+#include <memory>
+#include <vector>
+
+// A UserWriter that stores its lines on a thread of its own, so that reading the next rows from a server overlaps
+// with writing the ones before into the file. The lines are written in the order given, by one writer, exactly as
+// UserWriter writes them; finish() waits until every line handed over has been written and its group committed.
+//
+// The store is the writer thread's alone from construction to finish(): the caller must not use it in between.
+// Lines are copied into batches, one block of text each, and only a few batches may wait, so a slow disk holds the
+// reader back rather than letting the rows pile up in memory.
+class QueuedUserWriter final {
+public:
+    explicit QueuedUserWriter(LocalStore& store);
+    ~QueuedUserWriter();
+    QueuedUserWriter(const QueuedUserWriter&) = delete;
+    QueuedUserWriter& operator=(const QueuedUserWriter&) = delete;
+
+    // False when the writer could not even start (the store says why); then nothing is written.
+    bool isReady() const { return m_writer.isReady(); }
+    // The line's texts are copied: they need to last only for the call.
+    void write(const UserWriteView& user);
+    // Waits for every line to be stored and commits the last group. Call it before reading the counts below.
+    void finish();
+
+    qint64 written() const { return m_writer.written(); }
+    qint64 notStored() const { return m_writer.notStored(); }
+    StoreFailure lastFailure() const { return m_writer.lastFailure(); }
+
+private:
+    struct Batch;
+
+    void handOver();
+    void run();
+
+    UserWriter m_writer;
+    std::unique_ptr<Batch> m_batch;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::deque<std::unique_ptr<Batch>> m_waiting; // guarded by m_mutex
+    bool m_closed = false;                        // guarded by m_mutex
+    std::unique_ptr<QThread> m_thread;
+};

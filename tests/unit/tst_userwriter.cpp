@@ -1,0 +1,132 @@
+// The find-or-add writer on real database files: what it skips when the table starts empty, and the same lines
+// written through the queued writer's thread.
+#include "store/LocalStore.h"
+#include "store/QueuedUserWriter.h"
+#include "store/UserWriter.h"
+#include "support/FileChecks.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Every stored user as "id|userid|username|bnumber|jing|wei|gongb|wz", NULL as "-", in id order.
+QStringList rows(const QString& path) {
+    QStringList result;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT id, userid, username, bnumber, jing, wei, gongb, wz FROM allusers ORDER BY id",
+                           -1, &q, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            QStringList fields;
+            for (int i = 0; i < 8; ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
+                fields << (text ? QString::fromUtf8(text) : u"-"_s);
+            }
+            result << fields.join(u'|');
+        }
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return result;
+}
+
+UserWriteView line(QStringView userid, std::optional<QStringView> username, std::optional<QStringView> wz = {}) {
+    return UserWriteView{userid, {username, {}, {}, {}, {}, wz}};
+}
+
+} // namespace
+
+class TestUserWriter : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_run = 0;
+
+    QString newStore() {
+        const QString path = m_dir.filePath(u"configthis-%1.mdb"_s.arg(++m_run));
+        LocalStore store(path);
+        return store.isOpen() ? path : QString();
+    }
+
+private Q_SLOTS:
+    // A table that started empty is written without look-ups, which is only sound while nobody else adds users:
+    // a user another program added between two groups must be found and overwritten, not added a second time.
+    void findsWhatOthersAddedBetweenGroups() {
+        const QString path = newStore();
+        QVERIFY(!path.isEmpty());
+        LocalStore store(path);
+        UserWriter writer(store);
+        QVERIFY(writer.write(line(u"A", u"一")));
+        QVERIFY(writer.write(line(u"A", u"二"))); // written by this writer: found without help
+        QVERIFY(writer.finish());
+        QVERIFY(FileChecks::execOn(path, "INSERT INTO allusers (userid, username) VALUES ('B', 'other')"));
+        QVERIFY(writer.write(line(u"B", u"三")));
+        QVERIFY(writer.write(line(u"C", u"四")));
+        QVERIFY(writer.finish());
+        QCOMPARE(rows(path), (QStringList{u"1|A|二|-|-|-|-|-"_s, u"2|B|三|-|-|-|-|-"_s, u"3|C|四|-|-|-|-|-"_s}));
+        QCOMPARE(writer.written(), 4);
+    }
+
+    // The queued writer stores exactly what the plain writer stores, in the same order and with the same counts,
+    // over many batches: duplicates end with the later values, an unassigned field keeps the stored one, an empty
+    // one replaces it, and the lines the file refuses are counted without stopping the others.
+    void queuedWritesWhatThePlainWriterWrites() {
+        const char* refuse = "CREATE TRIGGER refuse BEFORE INSERT ON allusers WHEN NEW.userid LIKE 'X%' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QStringList texts;
+        for (int i = 0; i < 3000; ++i)
+            texts << u"U%1"_s.arg(i % 1700) << u"名%1"_s.arg(i) << u"110.%1,21.%1"_s.arg(i);
+        const auto writeAll = [&texts](auto& writer) {
+            for (int i = 0; i < 3000; ++i) {
+                const QStringView userid = texts.at(3 * i);
+                if (i % 500 == 7)
+                    writer.write(line(QString(u"X" + QString::number(i)), u"refused")); // the trigger says no
+                else if (i % 3 == 0)
+                    writer.write(line(userid, {}, texts.at(3 * i + 2))); // the name left as stored
+                else if (i % 3 == 1)
+                    writer.write(line(userid, u"", texts.at(3 * i + 2))); // the name emptied
+                else
+                    writer.write(line(userid, texts.at(3 * i + 1)));
+            }
+        };
+        const QString plainPath = newStore();
+        const QString queuedPath = newStore();
+        for (const QString& path : {plainPath, queuedPath}) {
+            QVERIFY(FileChecks::execOn(path, refuse));
+            QVERIFY(FileChecks::execOn(path, "INSERT INTO allusers (userid, username) VALUES ('U5', 'old')"));
+        }
+        qint64 plainWritten = 0;
+        qint64 plainRefused = 0;
+        StoreFailure plainFailure = StoreFailure::None;
+        {
+            LocalStore store(plainPath);
+            UserWriter writer(store);
+            writeAll(writer);
+            writer.finish();
+            plainWritten = writer.written();
+            plainRefused = writer.notStored();
+            plainFailure = writer.lastFailure();
+        }
+        LocalStore store(queuedPath);
+        QueuedUserWriter writer(store);
+        QVERIFY(writer.isReady());
+        writeAll(writer);
+        writer.finish();
+        QCOMPARE(plainRefused, 6);
+        QCOMPARE(writer.notStored(), plainRefused);
+        QVERIFY(plainFailure != StoreFailure::None);
+        QCOMPARE(writer.lastFailure(), plainFailure);
+        QCOMPARE(writer.written(), plainWritten);
+        const QStringList stored = rows(queuedPath);
+        QCOMPARE(stored, rows(plainPath));
+        QCOMPARE(stored.size(), 1699); // U1507 appears only in a refused line
+        // U5 was stored before; its last line (1705) empties the name and leaves everything else but the position.
+        QCOMPARE(stored.first(), u"1|U5||-|-|-|-|110.1705,21.1705"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserWriter)
+#include "tst_userwriter.moc"
