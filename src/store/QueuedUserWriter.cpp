@@ -56,6 +56,8 @@ QueuedUserWriter::QueuedUserWriter(LocalStore& store)
     if (m_writer.isReady()) {
         m_thread.reset(QThread::create([this] { run(); }));
         m_thread->start();
+        if (!m_thread->isRunning())
+            m_thread.reset(); // no thread to be had: the lines are written as they come
     }
 }
 
@@ -65,7 +67,7 @@ QueuedUserWriter::~QueuedUserWriter() {
 
 void QueuedUserWriter::write(const UserWriteView& user) {
     if (!m_thread) {
-        m_writer.write(user); // not ready: counted as not stored, as without the thread
+        m_writer.write(user);
         return;
     }
     m_batch->add(user);
