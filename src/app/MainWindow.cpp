@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -255,7 +256,13 @@ bool MainWindow::load() {
         if (!position)
             return reportStoreFailure(store);
         if (*position) {
-            showPage(QString::number((*position)->gopage));
+            // The page is filled from this handle and this count: counting a large table again for the page box's
+            // change would double the start-up's reading of the file.
+            {
+                const QSignalBlocker quiet(m_page);
+                m_page->setText(QString::number((*position)->gopage));
+            }
+            fillPage(store, *users);
             // After the page, whose run resets every colour.
             if (const auto goid = (*position)->goid; goid && *goid >= 0 && *goid < slotsPerPage)
                 m_userid[*goid]->setBackground(Colours::paleGreen);
@@ -272,9 +279,13 @@ void MainWindow::showPage(const QString& pageText) {
 }
 
 void MainWindow::page_Change() {
-    hideSlots();
     LocalStore store(m_storePath);
-    const auto content = loadPage(store, m_page->text());
+    fillPage(store, std::nullopt);
+}
+
+void MainWindow::fillPage(LocalStore& store, std::optional<qint64> knownUsers) {
+    hideSlots();
+    const auto content = loadPage(store, m_page->text(), knownUsers);
     if (!content) {
         reportStoreFailure(store);
         return;

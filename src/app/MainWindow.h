@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 
 class ClickableLabel;
 class AreaPassword;
@@ -68,6 +69,8 @@ private:
     void hideSlots();
     void copyField(Field field, int index);
     bool reportStoreFailure(const LocalStore& store);
+    // Shows the page that the page box names, read through the event's own store handle.
+    void fillPage(LocalStore& store, std::optional<qint64> knownUsers);
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs* m_dialogs;

@@ -1,9 +1,9 @@
 #include "view/PageQuery.h"
 
-std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText) {
+std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText, std::optional<qint64> knownUsers) {
     if (!store.isOpen())
         return std::nullopt;
-    const auto users = store.userCount();
+    const auto users = knownUsers ? knownUsers : store.userCount();
     if (!users)
         return std::nullopt;
     PageContent content;

@@ -10,5 +10,7 @@ struct PageContent {
     qint64 users = 0;
 };
 
-// Reads the page that the page box's text names. On failure the store says why.
-std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText);
+// Reads the page that the page box's text names. On failure the store says why. knownUsers: the user count that
+// this same event has just read, so a table of many users is not counted a second time.
+std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText,
+                                    std::optional<qint64> knownUsers = std::nullopt);
