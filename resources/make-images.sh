@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Draws the program's three pictures with ImageMagick. The results are committed; run this only to redraw them.
+# The stopwatch and the background go through JPEG, which gives them their look, and are stored as 24-bit BMP:
+# QtGui reads BMP by itself, so showing them needs no image plugin and no JPEG decoding at start-up.
 set -euo pipefail
 cd "$(dirname "$0")"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
 # Window icon, 32 x 32: a map pin over a green field.
 convert -size 32x32 xc:'#3a8f4a' \
@@ -19,7 +23,8 @@ convert -size 143x183 xc:white \
     -stroke '#333333' -strokewidth 3 -draw 'line 71,108 71,62' \
     -stroke '#c62828' -strokewidth 3 -draw 'line 71,108 102,122' \
     -stroke none -fill '#333333' -draw 'circle 71,108 71,103' \
-    -quality 92 stopwatch.jpg
+    -quality 92 "$scratch/stopwatch.jpg"
+convert "$scratch/stopwatch.jpg" BMP3:stopwatch.bmp
 
 # Background, 468 x 560: a pale wash with scattered flowers.
 args=()
@@ -35,4 +40,5 @@ for _ in $(seq 1 28); do
     done
     args+=(-fill '#f9e79f' -draw "circle $x,$y $((x + r / 2)),$y")
 done
-convert -size 468x560 gradient:'#eef6ea'-'#dcecd6' "${args[@]}" -quality 90 background.jpg
+convert -size 468x560 gradient:'#eef6ea'-'#dcecd6' "${args[@]}" -quality 90 "$scratch/background.jpg"
+convert "$scratch/background.jpg" BMP3:background.bmp

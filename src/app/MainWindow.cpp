@@ -9,6 +9,7 @@
 #include "view/PageQuery.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
+#include "view/widgets/Pictures.h"
 #include "view/widgets/SettingsDialog.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, QWidget* pare
     }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Texts::windowCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setWindowIcon(Pictures::windowIcon());
     // Topmost from the start, with no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -81,7 +82,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildControls(QWidget* client) {
     m_background = new QLabel(client);
     m_background->setObjectName(QStringLiteral("Image1"));
-    m_background->setPixmap(QPixmap(QStringLiteral(":/background.jpg")));
+    m_background->setPixmap(Pictures::background());
     m_background->setGeometry(twips(0, -120, 7020, 8400));
     m_background->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -157,7 +158,7 @@ void MainWindow::buildControls(QWidget* client) {
 
     m_stopwatch = new ClickableLabel(client);
     m_stopwatch->setObjectName(QStringLiteral("Image2"));
-    m_stopwatch->setPixmap(QPixmap(QStringLiteral(":/stopwatch.jpg")));
+    m_stopwatch->setPixmap(Pictures::stopwatch());
     m_stopwatch->setScaledContents(true);
     m_stopwatch->setGeometry(twips(3240, 240, 1305, 1665));
     m_stopwatch->hide();

@@ -12,7 +12,6 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(Texts::appTitle);
-    Q_INIT_RESOURCE(resources); // the pictures live in the static gui library
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(9);

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,6 +168,10 @@ void TestMainWindow::layoutNamesAndMenus() {
     QCOMPARE(pageBox(w)->text(), QStringLiteral("0"));
     QCOMPARE(pageBox(w)->font().pointSize(), 12);
     QVERIFY(!w.findChild<QWidget*>(QStringLiteral("Image2"))->isVisibleTo(&w));
+    // The pictures are read with their format named and no plugin asked: a wrong name or format shows nothing.
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().size(), QSize(468, 560));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().size(), QSize(143, 183));
+    QCOMPARE(w.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     QCOMPARE(w.chain().autocopy1, qint16(-4000));
     QCOMPARE(w.chain().autocopy2, qint16(-2000));
     // Tab order: the page box, then the two buttons; the labels take no focus.

@@ -7,6 +7,7 @@
 #include "view/widgets/SettingsDialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -58,6 +59,8 @@ private Q_SLOTS:
         QCOMPARE(form.text1->text(), u"4000"_s);
         QCOMPARE(form.text2->text(), u"2000"_s);
         QVERIFY(dialogs.shown.isEmpty()); // filling the boxes passes the check silently
+        QCOMPARE(form.dialog.findChild<QLabel*>(u"Image1"_s)->pixmap().size(), QSize(143, 183));
+        QCOMPARE(form.dialog.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     }
 
     void submit_data() {

@@ -4,6 +4,7 @@
 #include "app/Texts.h"
 #include "view/CopyChain.h"
 #include "view/DelaySettings.h"
+#include "view/widgets/Pictures.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,7 +26,7 @@ SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* pare
     , m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Texts::settingsCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setWindowIcon(Pictures::windowIcon());
     setFixedSize(4770 / 15, 3435 / 15);
     move(6030 / 15, 5145 / 15);
     QPalette palette = this->palette();
@@ -55,7 +56,7 @@ SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* pare
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/stopwatch.jpg")));
+    picture->setPixmap(Pictures::stopwatch());
     picture->setScaledContents(true);
     picture->setGeometry(twips(3480, 1800, 1185, 1545));
 
