@@ -1,7 +1,10 @@
 // Start-up with the largest table the page box can reach, to the shown window, against a bare Qt window started the
 // same way in the same run. Both are child processes on one Xvfb display without a window manager; the time is
 // from starting the process to the X server's MapNotify of its window, as a watching client sees it.
-//   build/bench/bench_startup    prints the medians and their ratio; fails above 1.5×.
+// A third window, the bare one with one line of Chinese text, is timed in the same rounds: Qt reads the font
+// configuration and opens a font only for a window that shows text, so its ratio to the bare window is what any
+// window with a Chinese interface starts from. It is printed for comparison and decides nothing.
+//   build/bench/bench_startup    prints the medians and their ratios; fails when the program's is above 1.5×.
 
 #include "BenchSeed.h"
 
@@ -113,12 +116,15 @@ int main(int argc, char* argv[]) {
     // Alternating, after one untimed start of each to warm the file cache.
     timeToMap(x, program, folder, display);
     timeToMap(x, QStringLiteral(BARE_WINDOW), dir.path(), display);
+    timeToMap(x, QStringLiteral(TEXT_WINDOW), dir.path(), display);
     std::vector<double> real;
     std::vector<double> bare;
+    std::vector<double> text;
     for (int r = 0; r < runs; ++r) {
         real.push_back(timeToMap(x, program, folder, display));
         bare.push_back(timeToMap(x, QStringLiteral(BARE_WINDOW), dir.path(), display));
-        if (real.back() < 0 || bare.back() < 0) {
+        text.push_back(timeToMap(x, QStringLiteral(TEXT_WINDOW), dir.path(), display));
+        if (real.back() < 0 || bare.back() < 0 || text.back() < 0) {
             std::fprintf(stderr, "a window never appeared\n");
             return 2;
         }
@@ -135,6 +141,11 @@ int main(int argc, char* argv[]) {
                 *std::min_element(real.begin(), real.end()), *std::max_element(real.begin(), real.end()));
     std::printf("  bare Qt window            %.1f ms (min %.1f, max %.1f)\n", bareMs,
                 *std::min_element(bare.begin(), bare.end()), *std::max_element(bare.begin(), bare.end()));
+    const double textMs = median(text);
+    std::printf("  bare window + one line of Chinese text   %.1f ms (min %.1f, max %.1f), ratio %.2f to the bare "
+                "window\n",
+                textMs, *std::min_element(text.begin(), text.end()), *std::max_element(text.begin(), text.end()),
+                textMs / bareMs);
     std::printf("  ratio %.2f; limit %.1f: %s\n", ratio, limitRatio, ratio <= limitRatio ? "met" : "NOT MET");
     return ratio <= limitRatio ? 0 : 1;
 }
