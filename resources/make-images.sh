@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the program's three pictures with ImageMagick. The results are committed; run this only to redraw them.
-# The stopwatch and the background go through JPEG, which gives them their look, and are stored as 24-bit BMP:
-# QtGui reads BMP by itself, so showing them needs no image plugin and no JPEG decoding at start-up.
+# The stopwatch and the background go through JPEG, which gives them their look, and are stored as bare pixels
+# (BGRA: blue, green, red, 255; top row first), which the program shows without decoding anything. Their sizes are
+# written in src/view/widgets/Pictures.cpp as well.
 set -euo pipefail
 cd "$(dirname "$0")"
 scratch=$(mktemp -d)
@@ -24,7 +25,7 @@ convert -size 143x183 xc:white \
     -stroke '#c62828' -strokewidth 3 -draw 'line 71,108 102,122' \
     -stroke none -fill '#333333' -draw 'circle 71,108 71,103' \
     -quality 92 "$scratch/stopwatch.jpg"
-convert "$scratch/stopwatch.jpg" BMP3:stopwatch.bmp
+convert "$scratch/stopwatch.jpg" -depth 8 BGRA:stopwatch.bgra
 
 # Background, 468 x 560: a pale wash with scattered flowers.
 args=()
@@ -41,4 +42,4 @@ for _ in $(seq 1 28); do
     args+=(-fill '#f9e79f' -draw "circle $x,$y $((x + r / 2)),$y")
 done
 convert -size 468x560 gradient:'#eef6ea'-'#dcecd6' "${args[@]}" -quality 90 "$scratch/background.jpg"
-convert "$scratch/background.jpg" BMP3:background.bmp
+convert "$scratch/background.jpg" -depth 8 BGRA:background.bgra

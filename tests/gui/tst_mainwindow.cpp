@@ -168,9 +168,16 @@ void TestMainWindow::layoutNamesAndMenus() {
     QCOMPARE(pageBox(w)->text(), QStringLiteral("0"));
     QCOMPARE(pageBox(w)->font().pointSize(), 12);
     QVERIFY(!w.findChild<QWidget*>(QStringLiteral("Image2"))->isVisibleTo(&w));
-    // The pictures are read with their format named and no plugin asked: a wrong name or format shows nothing.
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().size(), QSize(468, 560));
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().size(), QSize(143, 183));
+    // The pictures are bare pixels shown as they are stored: a wrong size shows nothing, a wrong byte order
+    // swaps red and blue. The colours are those of the drawn pictures at these points.
+    const QImage background = w.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().toImage();
+    QCOMPARE(background.size(), QSize(468, 560));
+    QCOMPARE(background.pixel(0, 0), qRgb(0xee, 0xf6, 0xe9));
+    QCOMPARE(background.pixel(200, 300), qRgb(0xe4, 0xf1, 0xdf));
+    const QImage stopwatch = w.findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().toImage();
+    QCOMPARE(stopwatch.size(), QSize(143, 183));
+    QCOMPARE(stopwatch.pixel(71, 108), qRgb(0x2f, 0x2f, 0x31));
+    QCOMPARE(stopwatch.pixel(5, 5), qRgb(0xff, 0xff, 0xff));
     QCOMPARE(w.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     QCOMPARE(w.chain().autocopy1, qint16(-4000));
     QCOMPARE(w.chain().autocopy2, qint16(-2000));

@@ -1,6 +1,7 @@
 #include "view/widgets/Pictures.h"
 
 #include <QImageReader>
+#include <QResource>
 
 // The pictures are compiled into the static gui library, whose resources a program must register by hand.
 static void registerPictures() {
@@ -13,13 +14,31 @@ static void registerPictures() {
 
 namespace {
 
-QPixmap read(const QString& path, const QByteArray& format) {
+// A picture stored as rows of blue, green, red and 255, top row first (ImageMagick's BGRA), uncompressed in the
+// executable: on a little-endian machine that is QImage::Format_RGB32 as it lies in memory, so the image is the
+// stored bytes themselves, with nothing decoded or copied.
+QImage bgraImage(const uchar* data, QSize size) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return QImage(data, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+#else
+    return QImage(data, size.width(), size.height(), size.width() * 4, QImage::Format_RGBA8888).rgbSwapped();
+#endif
+}
+
+QPixmap bgra(const QString& path, QSize size) {
     registerPictures();
-    QImageReader reader(path, format);
-    // With detection on, the reader loads every installed image plugin to ask whether one claims the format
-    // before it turns to its own reader.
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    const QResource resource(path);
+    const qsizetype bytes = qsizetype(size.width()) * size.height() * 4;
+    if (resource.compressionAlgorithm() != QResource::NoCompression) {
+        // Were rcc ever to compress it, its bytes would have to be unpacked and copied: right still, only slower.
+        const QByteArray data = resource.uncompressedData();
+        if (data.size() != bytes)
+            return {};
+        return QPixmap::fromImage(bgraImage(reinterpret_cast<const uchar*>(data.constData()), size).copy());
+    }
+    if (!resource.isValid() || resource.size() != bytes)
+        return {};
+    return QPixmap::fromImage(bgraImage(resource.data(), size));
 }
 
 } // namespace
@@ -27,15 +46,20 @@ QPixmap read(const QString& path, const QByteArray& format) {
 namespace Pictures {
 
 QPixmap background() {
-    return read(QStringLiteral(":/background.bmp"), QByteArrayLiteral("bmp"));
+    return bgra(QStringLiteral(":/background.bgra"), {468, 560});
 }
 
 QPixmap stopwatch() {
-    return read(QStringLiteral(":/stopwatch.bmp"), QByteArrayLiteral("bmp"));
+    return bgra(QStringLiteral(":/stopwatch.bgra"), {143, 183});
 }
 
 QIcon windowIcon() {
-    return QIcon(read(QStringLiteral(":/icon.png"), QByteArrayLiteral("png")));
+    registerPictures();
+    QImageReader reader(QStringLiteral(":/icon.png"), QByteArrayLiteral("png"));
+    // With detection on, the reader loads every installed image plugin to ask whether one claims the format
+    // before it turns to its own PNG reader.
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 } // namespace Pictures

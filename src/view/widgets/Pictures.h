@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The program's own pictures. They are kept in formats that QtGui reads by itself (BMP, PNG) and are read with
-// their format named, so that showing them loads no image plugin and decodes no JPEG at start-up.
+// The program's own pictures. The two large ones are kept as bare pixels in the layout a QImage uses, so that
+// showing them decodes nothing and loads no image plugin at start-up; the icon is a PNG, which QtGui reads itself.
 namespace Pictures {
 
 QPixmap background();
