@@ -244,30 +244,28 @@ bool MainWindow::reportStoreFailure(const LocalStore& store) {
 }
 
 bool MainWindow::load() {
+    return load(readOpeningView(m_storePath));
+}
+
+bool MainWindow::load(const OpeningView& view) {
     hideSlots();
-    LocalStore store(m_storePath);
-    // A file that can't be written would fail only at the first click or import: refuse it now.
-    if (!store.isOpen() || !store.checkWritable())
-        return reportStoreFailure(store);
-    const auto users = store.userCount();
-    if (!users)
-        return reportStoreFailure(store);
-    if (*users > 0) {
-        const auto position = store.savedPosition();
-        if (!position)
-            return reportStoreFailure(store);
-        if (*position) {
-            // The page is filled from this handle and this count: counting a large table again for the page box's
-            // change would double the start-up's reading of the file.
-            {
-                const QSignalBlocker quiet(m_page);
-                m_page->setText(QString::number((*position)->gopage));
-            }
-            fillPage(store, *users);
-            // After the page, whose run resets every colour.
-            if (const auto goid = (*position)->goid; goid && *goid >= 0 && *goid < slotsPerPage)
-                m_userid[*goid]->setBackground(Colours::paleGreen);
+    if (!view.storeFailure.isEmpty()) {
+        m_dialogs->tell(view.storeFailure);
+        return false;
+    }
+    if (view.pageText) {
+        {
+            // The page has been read already: the box's change must not read it again.
+            const QSignalBlocker quiet(m_page);
+            m_page->setText(*view.pageText);
         }
+        if (view.page)
+            showContent(*view.page);
+        else
+            m_dialogs->tell(view.pageFailure);
+        // After the page, whose run resets every colour.
+        if (const auto goid = view.goid; goid && *goid >= 0 && *goid < slotsPerPage)
+            m_userid[*goid]->setBackground(Colours::paleGreen);
     }
     return true;
 }
@@ -280,19 +278,19 @@ void MainWindow::showPage(const QString& pageText) {
 }
 
 void MainWindow::page_Change() {
-    LocalStore store(m_storePath);
-    fillPage(store, std::nullopt);
-}
-
-void MainWindow::fillPage(LocalStore& store, std::optional<qint64> knownUsers) {
     hideSlots();
-    const auto content = loadPage(store, m_page->text(), knownUsers);
+    LocalStore store(m_storePath);
+    const auto content = loadPage(store, m_page->text());
     if (!content) {
         reportStoreFailure(store);
         return;
     }
-    for (int slot = 0; slot < content->slots.size(); ++slot) {
-        const SlotTexts& texts = content->slots.at(slot);
+    showContent(*content);
+}
+
+void MainWindow::showContent(const PageContent& content) {
+    for (int slot = 0; slot < content.slots.size(); ++slot) {
+        const SlotTexts& texts = content.slots.at(slot);
         m_userid[slot]->show();
         m_username[slot]->show();
         m_jing[slot]->show();
@@ -304,7 +302,7 @@ void MainWindow::fillPage(LocalStore& store, std::optional<qint64> knownUsers) {
         m_jing[slot]->setText(texts.jing);
         m_wei[slot]->setText(texts.wei);
     }
-    m_counter->setText(counterText(content->users));
+    m_counter->setText(counterText(content.users));
 }
 
 void MainWindow::Command1_Click() {

@@ -5,12 +5,13 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
-#include <optional>
 
 class ClickableLabel;
 class AreaPassword;
 class Dialogs;
 class LocalStore;
+struct OpeningView;
+struct PageContent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +28,8 @@ public:
     // Form_Load: restores the saved page and slot. False when the database can't be used; the operator has then
     // been told why and the program should end.
     bool load();
+    // The same with the store read already, perhaps on another thread while the window was being built.
+    bool load(const OpeningView& view);
 
     CopyChain& chain() { return *m_chain; }
     Dialogs& dialogs() { return *m_dialogs; }
@@ -69,8 +72,7 @@ private:
     void hideSlots();
     void copyField(Field field, int index);
     bool reportStoreFailure(const LocalStore& store);
-    // Shows the page that the page box names, read through the event's own store handle.
-    void fillPage(LocalStore& store, std::optional<qint64> knownUsers);
+    void showContent(const PageContent& content); // fills the slots (hidden beforehand) and the counter
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs* m_dialogs;

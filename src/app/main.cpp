@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 #include "app/Texts.h"
+#include "store/LocalStore.h"
+#include "view/PageQuery.h"
 
 #include <QApplication>
+#include <future>
 
 int main(int argc, char* argv[]) {
     // Topmost windows and clipboard writes from a timer don't work for native Wayland clients: where an X server
@@ -17,8 +20,11 @@ int main(int argc, char* argv[]) {
     font.setPointSize(9);
     QApplication::setFont(font);
 
+    // The store is read on a second thread while the window is built on this one; the window is shown only once
+    // everything it shows has been read.
+    auto opening = std::async(std::launch::async, readOpeningView, LocalStore::defaultPath());
     MainWindow window;
-    if (!window.load())
+    if (!window.load(opening.get()))
         return 1;
     window.show();
     return QApplication::exec();

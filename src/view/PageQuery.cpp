@@ -18,3 +18,34 @@ std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText, 
         content.slots.append(slotTexts(user));
     return content;
 }
+
+OpeningView readOpeningView(const QString& storePath) {
+    OpeningView view;
+    LocalStore store(storePath);
+    // A file that can't be written would fail only at the first click or import: refuse it now.
+    if (!store.isOpen() || !store.checkWritable()) {
+        view.storeFailure = store.errorMessage();
+        return view;
+    }
+    const auto users = store.userCount();
+    if (!users) {
+        view.storeFailure = store.errorMessage();
+        return view;
+    }
+    if (*users == 0)
+        return view;
+    const auto position = store.savedPosition();
+    if (!position) {
+        view.storeFailure = store.errorMessage();
+        return view;
+    }
+    if (!*position)
+        return view;
+    view.pageText = QString::number((*position)->gopage);
+    view.goid = (*position)->goid;
+    // The count just read serves the page too: counting a large table twice would double the start-up's reading.
+    view.page = loadPage(store, *view.pageText, *users);
+    if (!view.page)
+        view.pageFailure = store.errorMessage();
+    return view;
+}

@@ -2,7 +2,9 @@
 
 #include "view/PageRules.h"
 
+#include <QString>
 #include <QVector>
+#include <optional>
 
 // What one run of the view shows: the filled slots (at most ten, from slot 0) and the user count for the counter.
 struct PageContent {
@@ -14,3 +16,15 @@ struct PageContent {
 // this same event has just read, so a table of many users is not counted a second time.
 std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText,
                                     std::optional<qint64> knownUsers = std::nullopt);
+
+// What the window shows when it opens, read in one visit to the store. It touches no widget, so it can be read on a
+// thread of its own while the window is being built.
+struct OpeningView {
+    QString storeFailure;            // the store can't be used: the operator is told this and the program ends
+    std::optional<QString> pageText; // the saved page, when there are users and a saved position
+    std::optional<PageContent> page; // that page; nothing when it could not be read
+    QString pageFailure;             // why it could not be read; the window opens all the same
+    std::optional<int> goid;         // the user-number slot clicked last
+};
+
+OpeningView readOpeningView(const QString& storePath);
