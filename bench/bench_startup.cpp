@@ -1,9 +1,11 @@
 // Start-up with the largest table the page box can reach, to the shown window, against a bare Qt window started the
 // same way in the same run. Both are child processes on one Xvfb display without a window manager; the time is
 // from starting the process to the X server's MapNotify of its window, as a watching client sees it.
-// A third window, the bare one with one line of Chinese text, is timed in the same rounds: Qt reads the font
-// configuration and opens a font only for a window that shows text, so its ratio to the bare window is what any
-// window with a Chinese interface starts from. It is printed for comparison and decides nothing.
+// Two windows that show text and nothing else are timed in the same rounds: the bare one with one line of Chinese
+// text, and a main window with the program's menu bar and its two typefaces (bench/text_window.cpp). Qt reads the
+// font configuration and opens fonts only for a window that shows text, so their ratios to the bare window are where
+// a window with a Chinese interface, and one with this program's fonts and menus, start from. They are printed for
+// comparison and decide nothing.
 //   build/bench/bench_startup    prints the medians and their ratios; fails when the program's is above 1.5×.
 
 #include "BenchSeed.h"
@@ -49,7 +51,8 @@ QString startXvfb(QProcess& xvfb) {
 }
 
 // Milliseconds from starting the program to its first top-level window's MapNotify; negative on failure.
-double timeToMap(xcb_connection_t* x, const QString& program, const QString& folder, const QString& display) {
+double timeToMap(xcb_connection_t* x, const QString& program, const QString& folder, const QString& display,
+                 const QStringList& arguments = {}) {
     while (xcb_generic_event_t* stale = xcb_poll_for_event(x))
         std::free(stale);
     QProcess child;
@@ -62,7 +65,7 @@ double timeToMap(xcb_connection_t* x, const QString& program, const QString& fol
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    child.start(program, {});
+    child.start(program, arguments);
     double ms = -1;
     while (clock.elapsed() < waitMs && ms < 0) {
         xcb_generic_event_t* event = xcb_poll_for_event(x);
@@ -114,17 +117,22 @@ int main(int argc, char* argv[]) {
     xcb_flush(x);
 
     // Alternating, after one untimed start of each to warm the file cache.
+    const QString textWindow = QStringLiteral(TEXT_WINDOW);
+    const QStringList menus{QStringLiteral("menus")};
     timeToMap(x, program, folder, display);
     timeToMap(x, QStringLiteral(BARE_WINDOW), dir.path(), display);
-    timeToMap(x, QStringLiteral(TEXT_WINDOW), dir.path(), display);
+    timeToMap(x, textWindow, dir.path(), display);
+    timeToMap(x, textWindow, dir.path(), display, menus);
     std::vector<double> real;
     std::vector<double> bare;
     std::vector<double> text;
+    std::vector<double> fonts;
     for (int r = 0; r < runs; ++r) {
         real.push_back(timeToMap(x, program, folder, display));
         bare.push_back(timeToMap(x, QStringLiteral(BARE_WINDOW), dir.path(), display));
-        text.push_back(timeToMap(x, QStringLiteral(TEXT_WINDOW), dir.path(), display));
-        if (real.back() < 0 || bare.back() < 0 || text.back() < 0) {
+        text.push_back(timeToMap(x, textWindow, dir.path(), display));
+        fonts.push_back(timeToMap(x, textWindow, dir.path(), display, menus));
+        if (real.back() < 0 || bare.back() < 0 || text.back() < 0 || fonts.back() < 0) {
             std::fprintf(stderr, "a window never appeared\n");
             return 2;
         }
@@ -141,11 +149,14 @@ int main(int argc, char* argv[]) {
                 *std::min_element(real.begin(), real.end()), *std::max_element(real.begin(), real.end()));
     std::printf("  bare Qt window            %.1f ms (min %.1f, max %.1f)\n", bareMs,
                 *std::min_element(bare.begin(), bare.end()), *std::max_element(bare.begin(), bare.end()));
-    const double textMs = median(text);
-    std::printf("  bare window + one line of Chinese text   %.1f ms (min %.1f, max %.1f), ratio %.2f to the bare "
-                "window\n",
-                textMs, *std::min_element(text.begin(), text.end()), *std::max_element(text.begin(), text.end()),
-                textMs / bareMs);
+    std::printf("  for comparison, windows that show text and nothing else:\n");
+    const auto yardstick = [bareMs](const char* what, const std::vector<double>& times) {
+        std::printf("    %-46s %.1f ms (min %.1f, max %.1f), ratio %.2f\n", what, median(times),
+                    *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
+                    median(times) / bareMs);
+    };
+    yardstick("one line of Chinese text", text);
+    yardstick("the program's menu bar and two typefaces", fonts);
     std::printf("  ratio %.2f; limit %.1f: %s\n", ratio, limitRatio, ratio <= limitRatio ? "met" : "NOT MET");
     return ratio <= limitRatio ? 0 : 1;
 }
