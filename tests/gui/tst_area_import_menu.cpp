@@ -20,7 +20,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("configthis.mdb"));
         const QString area = QStringLiteral("城南台区");
-        TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), dir.path());
+        TdsServer server(QFINDTESTDATA("tds/tds_server.py"), dir.path());
         QVector<ServerUser> users;
         for (int i = 1; i <= 11; ++i) {
             ServerUser u;

@@ -40,7 +40,7 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
 
     // The value is the area's name and every text of its one user; %, _ and brackets are left out of the table,
     // since in an area name they are the operator's wildcards on purpose.
-    TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), dir.path());
+    TdsServer server(QFINDTESTDATA("tds/tds_server.py"), dir.path());
     ServerUser user;
     user.userid = value;
     user.username = value;

@@ -39,7 +39,7 @@ void TestSecrets::passwordGoesNowhereButTheServer() {
     const QString path = dir.filePath(LocalStore::fileName());
     QTemporaryDir serverDir; // the server's own files hold the password by necessity: kept apart
     QVERIFY(serverDir.isValid());
-    TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), serverDir.path());
+    TdsServer server(QFINDTESTDATA("tds/tds_server.py"), serverDir.path());
     ServerUser user;
     user.userid = u"0300000001"_s;
     user.gongb = u"城南台区"_s;

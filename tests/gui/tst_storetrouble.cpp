@@ -100,7 +100,7 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
 
     // The area server, with two users of the area the operator will type.
     QTemporaryDir serverDir;
-    TdsServer server(QFINDTESTDATA("../tds/tds_server.py"), serverDir.path());
+    TdsServer server(QFINDTESTDATA("tds/tds_server.py"), serverDir.path());
     if (operation == Operation::AreaImport) {
         QVector<ServerUser> users(2);
         for (int i = 0; i < 2; ++i) {
