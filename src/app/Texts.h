@@ -3,7 +3,9 @@
 // Every text the operator sees, in one place, so tests can hold the window against them.
 // Header-only and widget-free: the core library's commands use it too.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Texts {
 
@@ -71,6 +73,21 @@ inline QString reportDone(qint64 count) {
 // Our own addition to the final message, with the database's reason behind it.
 inline QString reportNotStored(qint64 lines) {
     return QStringLiteral("其中") + QString::number(lines) + QStringLiteral("条数据未能保存：");
+}
+// Lines whose cells don't line up with the header's: a line break or TAB typed inside a cell splits it.
+inline QString reportUnevenLines(qint64 lines, const QList<qint64>& first, bool more) {
+    QStringList numbers;
+    for (const qint64 number : first)
+        numbers << QString::number(number);
+    return QStringLiteral("其中") + QString::number(lines) + QStringLiteral("行的单元格数与表头行不同（第") +
+           numbers.join(QStringLiteral("、")) + (more ? QStringLiteral("行等") : QStringLiteral("行")) +
+           QStringLiteral("），可能是单元格内有换行或制表符，请核对这些行的数据。");
+}
+// Either import: users the page box can't reach.
+inline QString usersBeyondLastPage(qint64 users, qint64 reachable) {
+    return QStringLiteral("注意：本地现有") + QString::number(users) + QStringLiteral("户，翻页最多只能显示前") +
+           QString::number(reachable) + QStringLiteral("户，其后的") + QString::number(users - reachable) +
+           QStringLiteral("户无法翻页查看。");
 }
 inline QString reportDoneTitle(qint64 count) {
     return QStringLiteral("导入") + QString::number(count);

@@ -7,6 +7,7 @@
 #include "store/LocalStore.h"
 #include "store/QueuedUserWriter.h"
 #include "store/WriteAheadLog.h"
+#include "view/PageRules.h"
 
 #include <memory>
 
@@ -84,7 +85,8 @@ void AreaImport::run() {
         return;
     }
 
-    if (m_dialogs.ask(Texts::areaDeleteQuestion, Texts::areaDeleteTitle) && !store.deleteAllUsers()) {
+    const bool deleted = m_dialogs.ask(Texts::areaDeleteQuestion, Texts::areaDeleteTitle);
+    if (deleted && !store.deleteAllUsers()) {
         // All or nothing: the list is as it was, and importing on top of it is not what the operator chose.
         m_dialogs.tell(store.errorMessage());
         return;
@@ -92,6 +94,9 @@ void AreaImport::run() {
 
     AreaRow row;
     if (!server->selectArea(area) || !server->next(&row)) {
+        // The view follows the file: a view of deleted users would copy them into the other program.
+        if (deleted)
+            showFirstPage();
         if (server->failure() == AreaServer::Failure::Broken)
             m_dialogs.tell(Texts::areaStoppedEarly(area, 0));
         else
@@ -104,6 +109,8 @@ void AreaImport::run() {
     // finish() has returned.
     QueuedUserWriter writer(store);
     if (!writer.isReady()) {
+        if (deleted)
+            showFirstPage();
         m_dialogs.tell(store.errorMessage());
         return;
     }
@@ -114,21 +121,33 @@ void AreaImport::run() {
             m_window.setTitle(progressTitle(count, row));
         const Coordinates coordinates = coordinatesOf(row);
         writer.write(userFrom(row, coordinates));
+        // The next rows come from the server, which may keep us waiting: what arrived so far is stored meanwhile.
+        if (!server->rowsInHand())
+            writer.flush();
     } while (server->next(&row));
     writer.finish();
     const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;
     server.reset();
-    if (writer.written() == 0 && writer.notStored() > 0) {
-        // Not one row reached the file: that is no finished import, only the reason why.
-        m_dialogs.tell(failureMessage(writer.lastFailure()));
-        return;
-    }
 
+    showFirstPage();
+    m_window.setTitle(Texts::areaDoneTitle(count));
+    QString done;
+    if (writer.written() == 0) {
+        // Not one row reached the file: that is no finished import, only the reason why.
+        done = failureMessage(writer.lastFailure());
+        if (stoppedEarly)
+            done = Texts::areaStoppedEarly(area, 0) + Texts::crlf + done;
+    } else {
+        done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
+        if (writer.notStored() > 0)
+            done += Texts::areaNotStored(writer.notStored(), failureMessage(writer.lastFailure()));
+    }
+    if (const auto users = store.userCount(); users && *users > maxReachableUsers)
+        done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);
+    m_dialogs.tell(done);
+}
+
+void AreaImport::showFirstPage() {
     m_window.showPage(QStringLiteral("0"));
     m_window.showPage(QStringLiteral("1"));
-    m_window.setTitle(Texts::areaDoneTitle(count));
-    QString done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
-    if (writer.notStored() > 0)
-        done += Texts::areaNotStored(writer.notStored(), failureMessage(writer.lastFailure()));
-    m_dialogs.tell(done);
 }

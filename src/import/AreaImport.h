@@ -27,6 +27,8 @@ public:
     void run();
 
 private:
+    void showFirstPage();
+
     Dialogs& m_dialogs;
     AreaImportWindow& m_window;
     AreaPassword& m_password;

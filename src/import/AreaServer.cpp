@@ -206,6 +206,10 @@ bool AreaServer::selectArea(const QString& area) {
     return true;
 }
 
+bool AreaServer::rowsInHand() const {
+    return m_statement && m_statement->current < m_statement->fetched;
+}
+
 bool AreaServer::next(AreaRow* row) {
     if (!m_statement)
         return false;

@@ -48,6 +48,8 @@ public:
     // The next row in box, getid order, replacing the one before. False at the end, or when the rows broke off (then
     // failure() is Broken).
     bool next(AreaRow* row);
+    // Whether next() can give a row without asking the server (and perhaps waiting on it).
+    bool rowsInHand() const;
     Failure failure() const { return m_failure; }
     // What the driver said last, for the developer's eyes (never holds the password).
     QString driverMessage() const { return m_driverMessage; }

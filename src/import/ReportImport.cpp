@@ -4,19 +4,29 @@
 #include "app/Texts.h"
 #include "store/UserWriter.h"
 #include "store/WriteAheadLog.h"
+#include "view/PageRules.h"
 
 #include <QElapsedTimer>
 
 using namespace ReportText;
 
+namespace {
+// How many uneven lines the final message names; the rest it only counts.
+constexpr qsizetype unevenLinesNamed = 5;
+} // namespace
+
 ReportImportResult storeReport(LocalStore& store, QStringView text, const ReportProgress& progress) {
     ReportImportResult result;
     Lines lines(text);
-    const qint64 dataLines = lines.count() - 1;
     QStringView line;
-    if (dataLines <= 0 || !lines.next(line))
+    if (!lines.seekHeader(line))
+        return result;
+    const qint64 headerNumber = lines.given();
+    const qint64 dataLines = lines.count() - headerNumber;
+    if (dataLines <= 0)
         return result;
     const Columns columns = locateColumns(line);
+    const qsizetype headerCells = cellCount(line);
 
     const WriteAheadLog log(store);
     UserWriter writer(store);
@@ -27,6 +37,8 @@ ReportImportResult storeReport(LocalStore& store, QStringView text, const Report
         return result;
     }
     for (qint64 number = 1; number <= dataLines && lines.next(line); ++number) {
+        if (cellCount(line) != headerCells && ++result.unevenLines <= unevenLinesNamed)
+            result.firstUnevenLines.append(headerNumber + number);
         const Values values = lineValues(line, columns);
         writer.write(UserWriteView{values[UserId],
                                    {values[UserName], values[AssetNumber], values[Longitude], values[Latitude],
@@ -51,16 +63,16 @@ QString progressTitle(qint64 line, const Values& values) {
 } // namespace
 
 void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& storePath, int titleIntervalMs) {
-    const QString copied = window.clipboardText();
-    if (copied.isEmpty()) {
+    const QString report = window.clipboardText();
+    if (report.isEmpty()) {
         dialogs.tell(Texts::reportNoText);
         return;
     }
-    if (copied.size() > ReportText::maxLength) {
+    if (report.size() > ReportText::maxLength) {
         dialogs.tell(Texts::reportTooLarge);
         return;
     }
-    if (!headerAccepted(copied)) {
+    if (!headerAccepted(report)) {
         dialogs.tell(Texts::reportBadHeader);
         return;
     }
@@ -76,19 +88,13 @@ void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& s
         dialogs.tell(store.errorMessage());
         return;
     }
-    if (*stored > 0 && dialogs.ask(Texts::reportDeleteQuestion(*stored), Texts::reportDeleteTitle) &&
-        !store.deleteAllUsers()) {
+    const bool deleted = *stored > 0 && dialogs.ask(Texts::reportDeleteQuestion(*stored), Texts::reportDeleteTitle);
+    if (deleted && !store.deleteAllUsers()) {
         // The operator asked for an empty list first; importing on top of the old users would mix the two.
         dialogs.tell(store.errorMessage());
         return;
     }
 
-    // Read again: the lines imported are those on the clipboard once the question has been answered.
-    const QString report = window.clipboardText();
-    if (report.size() > ReportText::maxLength) {
-        dialogs.tell(Texts::reportTooLarge);
-        return;
-    }
     QElapsedTimer sinceTitle;
     const ReportImportResult result = storeReport(store, report, [&](qint64 line, qint64 lines, const Values& values) {
         if (line == lines || !sinceTitle.isValid() || sinceTitle.elapsed() >= titleIntervalMs) {
@@ -96,21 +102,28 @@ void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& s
             sinceTitle.start();
         }
     });
+    const qint64 storedLines = result.lines - result.notStored;
 
-    if (result.lines > 0 && result.notStored == result.lines) {
-        // Not one line reached the file: that is no finished import, only the reason why.
-        dialogs.tell(failureMessage(result.failure));
-        return;
-    }
     const bool positionSaved = store.savePosition(1, 0);
-    QString done = Texts::reportDone(result.lines);
-    if (result.notStored > 0)
+    // Not one line reached the file: that is no finished import, only the reason why.
+    QString done =
+        storedLines == 0 && result.lines > 0 ? failureMessage(result.failure) : Texts::reportDone(result.lines);
+    if (storedLines > 0 && result.notStored > 0)
         done += u'\n' + Texts::reportNotStored(result.notStored) + failureMessage(result.failure);
+    if (result.unevenLines > 0)
+        done += u'\n' + Texts::reportUnevenLines(result.unevenLines, result.firstUnevenLines,
+                                                 result.unevenLines > result.firstUnevenLines.size());
+    if (const qint64 atMost = (deleted ? 0 : *stored) + storedLines; atMost > maxReachableUsers) {
+        if (const auto users = store.userCount(); users && *users > maxReachableUsers)
+            done += u'\n' + Texts::usersBeyondLastPage(*users, maxReachableUsers);
+    }
     if (!positionSaved && store.failure() != result.failure)
         done += u'\n' + store.errorMessage();
     dialogs.tell(done);
     window.setTitle(Texts::reportDoneTitle(result.lines));
-    if (result.lines > 0) {
+    // The view follows the file whenever the import changed it, even when it counted no line (the old users were
+    // deleted): a view of deleted users would copy them into the other program.
+    if (result.lines > 0 || deleted) {
         window.showPage(QStringLiteral("0"));
         window.showPage(QStringLiteral("1"));
     }

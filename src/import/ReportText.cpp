@@ -35,6 +35,12 @@ template <typename Visit> void forEachCell(QStringView line, Visit visit) {
     }
 }
 
+// The break that ends the text's first line ends all of them.
+QStringView lineBreakOf(QStringView text) {
+    const qsizetype lf = text.indexOf(u'\n');
+    return lf > 0 && text[lf - 1] == u'\r' ? QStringView(u"\r\n") : QStringView(u"\n");
+}
+
 } // namespace
 
 bool headerAccepted(QStringView text) {
@@ -43,12 +49,14 @@ bool headerAccepted(QStringView text) {
     for (const Title& title : titles)
         if (!text.contains(title.text))
             return false;
-    return true;
+    Lines lines(text);
+    QStringView header;
+    return lines.seekHeader(header);
 }
 
 Lines::Lines(QStringView text)
     : m_text(text)
-    , m_separator(text.contains(u"\r\n") ? QStringView(u"\r\n") : QStringView(u"\n")) {
+    , m_separator(lineBreakOf(text)) {
     const qsizetype breaks = text.count(m_separator);
     // The empty remainder behind the final break is no line, but a text without any break is one line.
     m_count = (breaks > 0 && text.endsWith(m_separator)) ? breaks : breaks + 1;
@@ -62,6 +70,23 @@ bool Lines::next(QStringView& line) {
     m_start = end < 0 ? m_text.size() : end + m_separator.size();
     ++m_given;
     return true;
+}
+
+bool Lines::seekHeader(QStringView& header) {
+    const Title& userNumber = titles[UserId];
+    while (next(header)) {
+        // Most lines don't hold the title at all; only those that do are split into cells.
+        if (!header.contains(userNumber.text))
+            continue;
+        bool found = false;
+        forEachCell(header, [&](int, QStringView cell) {
+            found = matches(userNumber, cell);
+            return !found;
+        });
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 QList<QStringView> splitLines(QStringView text) {
@@ -99,6 +124,10 @@ Values lineValues(QStringView line, const Columns& columns) {
         return index + 1 < columns.width;
     });
     return values;
+}
+
+qsizetype cellCount(QStringView line) {
+    return line.isEmpty() ? 0 : line.count(tab) + 1;
 }
 
 } // namespace ReportText

@@ -11,8 +11,8 @@ namespace ReportText {
 // The six columns a report must have, in the order of the record's fields.
 enum Column { UserId, UserName, AssetNumber, Longitude, Latitude, Address, ColumnCount };
 
-// The check made before anything is touched: at least one TAB and every title somewhere in the text. It looks at the
-// whole text, not the header line alone, so a report with a title line above its header passes it.
+// The check made before anything is touched: at least one TAB, every title somewhere in the text, and a header line
+// (see Lines::seekHeader). The titles are looked for in the whole text, not the header line alone.
 bool headerAccepted(QStringView text);
 
 // The longest text an import takes, in UTF-16 units: room for the largest list the view can page through (327,670
@@ -20,8 +20,10 @@ bool headerAccepted(QStringView text);
 // stay within a few hundred megabytes. A longer text is refused before anything is touched.
 inline constexpr qsizetype maxLength = 50'000'000;
 
-// Lines end at CR LF. A text without any CR LF ends its lines at LF instead: that is what Linux spreadsheets put on
-// the clipboard. The empty remainder behind the final break is no line; every other empty line is one.
+// The first line break of the text, CR LF or LF, is the line break of the whole text: Windows spreadsheets end their
+// rows with CR LF, Linux ones with LF, and either may leave the other kind inside a cell that was typed with it. A
+// text without any LF is one line. The empty remainder behind the final break is no line; every other empty line is
+// one.
 QList<QStringView> splitLines(QStringView text);
 
 // The same lines one at a time, for texts too large for a list of them (a million empty lines is a 16 MB list).
@@ -32,6 +34,11 @@ public:
     qsizetype count() const { return m_count; }
     // The next line; false once every line has been given.
     bool next(QStringView& line);
+    // How many lines have been given so far: the number, from 1, of the line given last.
+    qsizetype given() const { return m_given; }
+    // Moves to the header line, the first line with a cell that is exactly the user number's title, and gives it.
+    // Lines above it (a report's title, its date) are neither header nor data. False when no line has such a cell.
+    bool seekHeader(QStringView& header);
 
 private:
     QStringView m_text;
@@ -54,5 +61,9 @@ Columns locateColumns(QStringView headerLine);
 // The six values of one data line; a column that is missing or lies beyond the line's last cell gives empty text.
 using Values = std::array<QStringView, ColumnCount>;
 Values lineValues(QStringView line, const Columns& columns);
+
+// How many cells a line has; an empty line has none. A data line whose count differs from its header line's has
+// almost always had a cell broken by a line break or a TAB typed inside it.
+qsizetype cellCount(QStringView line);
 
 } // namespace ReportText

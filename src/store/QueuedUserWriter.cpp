@@ -1,5 +1,6 @@
 #include "store/QueuedUserWriter.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 namespace {
@@ -75,6 +76,11 @@ void QueuedUserWriter::write(const UserWriteView& user) {
         handOver();
 }
 
+void QueuedUserWriter::flush() {
+    if (m_thread && !m_batch->lines.empty())
+        handOver();
+}
+
 void QueuedUserWriter::handOver() {
     QMutexLocker lock(&m_mutex);
     while (m_waiting.size() >= waitingBatches)
@@ -88,8 +94,18 @@ void QueuedUserWriter::handOver() {
 void QueuedUserWriter::run() {
     for (;;) {
         QMutexLocker lock(&m_mutex);
-        while (m_waiting.empty() && !m_closed)
-            m_changed.wait(&m_mutex);
+        while (m_waiting.empty() && !m_closed) {
+            const std::optional<qint64> due = m_writer.msUntilGroupDue();
+            if (due && *due <= 0) {
+                // The lines stopped coming (a server that stalls, say): the group is committed when it is due, not
+                // whenever the next line turns up.
+                lock.unlock();
+                m_writer.finish();
+                lock.relock();
+                continue;
+            }
+            m_changed.wait(&m_mutex, due ? QDeadlineTimer(*due) : QDeadlineTimer(QDeadlineTimer::Forever));
+        }
         if (m_waiting.empty())
             break; // closed and drained
         const std::unique_ptr<Batch> batch = std::move(m_waiting.front());
@@ -107,8 +123,7 @@ void QueuedUserWriter::finish() {
         m_writer.finish();
         return;
     }
-    if (!m_batch->lines.empty())
-        handOver();
+    flush();
     {
         const QMutexLocker lock(&m_mutex);
         m_closed = true;

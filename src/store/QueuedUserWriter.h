@@ -27,6 +27,10 @@ public:
     bool isReady() const { return m_writer.isReady(); }
     // The line's texts are copied: they need to last only for the call.
     void write(const UserWriteView& user);
+    // Hands the lines given so far to the writer thread without waiting for a full batch. Call it before anything
+    // that may keep the caller waiting (a fetch from a server that may stall): the lines are then stored, and their
+    // group committed once it is due, while the caller waits.
+    void flush();
     // Waits for every line to be stored and commits the last group. Call it before reading the counts below.
     void finish();
 

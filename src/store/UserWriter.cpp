@@ -234,3 +234,9 @@ bool UserWriter::write(const UserWriteView& user) {
 bool UserWriter::finish() {
     return !m_inGroup || commit();
 }
+
+std::optional<qint64> UserWriter::msUntilGroupDue() const {
+    if (!m_inGroup)
+        return std::nullopt;
+    return groupMs - m_groupAge.elapsed();
+}

@@ -55,6 +55,9 @@ public:
     bool write(const UserWriteView& user);
     // Commits the group in hand. False when it could not be committed: its lines are then counted as not stored.
     bool finish();
+    // How long until the group in hand is due to be committed (zero or less: it is due); nullopt when no group is
+    // open. A group is otherwise committed at the line after it is due, which may be long in coming.
+    std::optional<qint64> msUntilGroupDue() const;
 
     qint64 written() const { return m_written; }
     qint64 notStored() const { return m_notStored; }

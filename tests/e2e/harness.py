@@ -442,6 +442,9 @@ def binary_path():
     return path
 
 
+SETTINGS_TITLE = "软件设置 - 1秒等于1000毫秒"
+
+
 class E2ETest(unittest.TestCase):
     """One virtual desktop per test class; a fresh folder, binary copy and database per start_app()."""
 
@@ -476,6 +479,19 @@ class E2ETest(unittest.TestCase):
     def tearDown(self):
         for app in self.apps:
             app.stop()
+
+    def set_delays(self, app, longitude, latitude):
+        """Switches both automatic copies on with these delays through the settings dialog, keyboard only."""
+        app.key("ctrl+s")
+        box = app.wait_for(lambda: app._dialog(SETTINGS_TITLE), "the settings dialog")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
+        # Check1 has the focus; the tab order runs Check1, Text1, Check2, Text2, 提交.
+        self.desktop.run(["xdotool", "key", "--delay", "30", "space", "Tab", "ctrl+a"])
+        self.desktop.run(["xdotool", "type", "--delay", "30", str(longitude)])
+        self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "space", "Tab", "ctrl+a"])
+        self.desktop.run(["xdotool", "type", "--delay", "30", str(latitude)])
+        self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "space"])
+        app.wait_for(lambda: not app._dialog(SETTINGS_TITLE), "the settings dialog to close")
 
     def make_folder(self):
         folder = tempfile.mkdtemp(prefix="app-", dir=self.workdir)

@@ -5,23 +5,8 @@ import time
 
 import harness
 
-SETTINGS_TITLE = "软件设置 - 1秒等于1000毫秒"
-
 
 class TestCopyChain(harness.E2ETest):
-    def set_delays(self, app, longitude, latitude):
-        app.key("ctrl+s")
-        box = app.wait_for(lambda: app._dialog(SETTINGS_TITLE), "the settings dialog")
-        self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
-        # Check1 has the focus; the tab order runs Check1, Text1, Check2, Text2, 提交.
-        keys = ["space", "Tab", "ctrl+a"]
-        self.desktop.run(["xdotool", "key", "--delay", "30", *keys])
-        self.desktop.run(["xdotool", "type", "--delay", "30", str(longitude)])
-        self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "space", "Tab", "ctrl+a"])
-        self.desktop.run(["xdotool", "type", "--delay", "30", str(latitude)])
-        self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "space"])
-        app.wait_for(lambda: not app._dialog(SETTINGS_TITLE), "the settings dialog to close")
-
     def test_chain_copies_longitude_then_latitude(self):
         app = self.start_app(users=harness.sample_users(10), gopage=1, goid=0)
         self.set_delays(app, 300, 200)
@@ -48,10 +33,10 @@ class TestCopyChain(harness.E2ETest):
 
     def set_delays_unchanged(self, app):
         app.key("ctrl+s")
-        box = app.wait_for(lambda: app._dialog(SETTINGS_TITLE), "the settings dialog")
+        box = app.wait_for(lambda: app._dialog(harness.SETTINGS_TITLE), "the settings dialog")
         self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
         self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "Tab", "Tab", "Tab", "space"])
-        app.wait_for(lambda: not app._dialog(SETTINGS_TITLE), "the settings dialog to close")
+        app.wait_for(lambda: not app._dialog(harness.SETTINGS_TITLE), "the settings dialog to close")
 
 
 if __name__ == "__main__":

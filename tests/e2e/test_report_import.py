@@ -1,7 +1,24 @@
 """Report import through the real clipboard: a report put there by another program (xclip), Ctrl+V pressed while the
-page box has the focus, the delete-first question answered with the keyboard, the rows read back from the file."""
+page box has the focus, the delete-first question answered with the keyboard, the rows read back from the file.
+Also a report with title rows as Calc copies it, and a clipboard that changes or whose owner dies while the question
+is open."""
+
+import os
+import sys
 
 import harness
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+CALC_ROWS = [
+    ("0301000001", "陈一", "ZC0001", "110.359377", "21.270708", "广东省湛江市霞山区人民大道1号"),
+    ("0301000002", "林二", "ZC0002", "110.361204", "21.268311", "广东省湛江市霞山区 海滨路2号"),
+    ("0301000003", "黄三", "ZC0003", "110.357712", "21.275126", "广东省湛江市赤坎区中山路3号"),
+]
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), encoding="utf-8", newline="") as f:
+        return f.read()
 
 HEADER = "用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度"
 # The page box, in client-area pixels (twips 1440, 6360, 615, 285).
@@ -63,6 +80,49 @@ class TestReportImport(harness.E2ETest):
         # Page 1 shows afresh: slot 1 now holds the overwritten user.
         app.click_label("username", 1)
         self.assertEqual(self.desktop.wait_clipboard("新名"), "新名")
+
+
+    def test_title_rows_above_the_header(self):
+        app = self.start_app(users=harness.sample_users(3), gopage=2, goid=4)
+        self.import_with_ctrl_v(app, fixture("report-calc-title-rows.txt"), "Return")
+        self.assertEqual(self.stored(app), CALC_ROWS)
+        app.wait_for(lambda: app.title() == "导入3", "the title 导入3")
+
+    def test_copy_chain_fires_while_the_question_is_open(self):
+        app = self.start_app(users=harness.sample_users(3), gopage=1, goid=0)
+        self.set_delays(app, 2500, 200)
+        app.click_label("userid", 0)
+        self.desktop.set_clipboard(fixture("report-calc-title-rows.txt"))
+        app.click(*PAGE_BOX)
+        app.key("ctrl+v")
+        box = app.wait_for(lambda: app._dialog("是否删除全部数据再导入"), "the delete question")
+        # The longitude, then the latitude of slot 0 replace the report on the clipboard while the question waits.
+        self.assertEqual(self.desktop.wait_clipboard("23.000000", timeout=8), "23.000000")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
+        self.desktop.run(["xdotool", "key", "--clearmodifiers", "Return"])
+        self.answer(app, "^Marvolen工具$", "Return")
+        self.assertEqual(self.stored(app), CALC_ROWS)
+
+    def test_clipboard_owner_dies_while_the_question_is_open(self):
+        app = self.start_app(users=harness.sample_users(3), gopage=1, goid=0)
+        text_file = os.path.join(app.folder, "report.txt")
+        die_flag = os.path.join(app.folder, "die")
+        with open(text_file, "w", encoding="utf-8", newline="") as f:
+            f.write(fixture("report-calc-title-rows.txt"))
+        report = fixture("report-calc-title-rows.txt")
+        owner = self.desktop.spawn([sys.executable, os.path.join(os.path.dirname(__file__), "clipboard_owner.py"),
+                                    text_file, die_flag], "clipboard_owner.log")
+        harness.wait_until(lambda: self.desktop.clipboard() == report, "the owner to hand out the report")
+        app.click(*PAGE_BOX)
+        app.key("ctrl+v")
+        app.wait_for(lambda: app._dialog("是否删除全部数据再导入"), "the delete question")
+        open(die_flag, "w").close()  # from now on the owner dies on the next request, without an answer
+        self.answer(app, "是否删除全部数据再导入", "Return")
+        self.answer(app, "^Marvolen工具$", "Return")
+        self.assertEqual(self.stored(app), CALC_ROWS)
+        self.assertIsNone(owner.poll(), "the program asked the dead owner for the clipboard again")
+        owner.kill()
+        owner.wait(timeout=5)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lines.isEmpty())
         __builtin_trap();
     // The lines put back together with their breaks give the text again, less the empty remainder behind the last.
-    const QString separator = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const qsizetype firstBreak = text.indexOf(u'\n');
+    const QString separator =
+        firstBreak > 0 && text[firstBreak - 1] == u'\r' ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QString joined;
     for (QStringView line : lines)
         joined += line + separator;

@@ -246,6 +246,45 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_copies, (QStringList{u"U4"_s, text(u"jing"_s, 4)}), 3000);
         QCOMPARE(label(u"jing"_s, 4)->background(), Colours::paleGreen);
     }
+
+    // The longitude copy fires while the report import's question is open and replaces the report on the clipboard:
+    // the report that was checked is still the one imported.
+    void chainFiringDuringTheImportQuestion() {
+        const QString path = m_dir.filePath(u"import.mdb"_s);
+        {
+            LocalStore store(path);
+            UserWriter writer(store);
+            for (const QString& id : {u"OLD1"_s, u"OLD2"_s})
+                QVERIFY(writer.write(UserWrite{id, u"旧"_s, {}, u"110.0"_s, u"21.0"_s, {}, {}}));
+            QVERIFY(writer.finish());
+        }
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        MainWindow window(&dialogs, path);
+        QVERIFY(window.load());
+        window.show();
+        window.chain().autocopy1 = 20;
+        window.userid_Click(0);
+        QGuiApplication::clipboard()->setText(
+            u"用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\nR1\t甲\t\t\t\t\r\nR2\t乙\t\t\t\t\r\n"_s);
+        bool chainFired = false;
+        dialogs.onShow = [&](const ScriptedDialogs::Shown& shown) {
+            if (shown.kind == ScriptedDialogs::Shown::Ask) {
+                QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"110.0"_s, 3000);
+                chainFired = true;
+            }
+        };
+        window.tgyjhgfeetr_Click();
+        QVERIFY(chainFired);
+        QCOMPARE(dialogs.told(), QStringList{u"导入执行完成，共导入数据2"_s});
+        LocalStore store(path);
+        const auto users = store.page(0);
+        QVERIFY(users);
+        QStringList ids;
+        for (const UserRecord& user : *users)
+            ids << user.userid;
+        QCOMPARE(ids, (QStringList{u"R1"_s, u"R2"_s}));
+    }
 };
 
 QTEST_MAIN(TestCopyChain)

@@ -4,6 +4,7 @@
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
 #include "store/LocalStore.h"
+#include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"
 
@@ -13,6 +14,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -118,7 +122,7 @@ private Q_SLOTS:
         m_storePath = folder + QStringLiteral("/configthis.mdb");
         LocalStore store(m_storePath); // a fresh, empty database
         QVERIFY(store.isOpen());
-        m_server = std::make_unique<TdsServer>(QFINDTESTDATA("../tds/tds_server.py"), folder);
+        m_server = std::make_unique<TdsServer>(QFINDTESTDATA("tds/tds_server.py"), folder);
     }
     void cleanup() { m_server.reset(); }
 
@@ -225,7 +229,9 @@ private Q_SLOTS:
             QCOMPARE(run.dialogs.asked(), QStringList{Texts::areaDeleteQuestion});
             QCOMPARE(run.dialogs.told(), QStringList{Texts::areaNotFound(name)});
             QVERIFY(run.window.titles.isEmpty());
-            QVERIFY(run.window.pages.isEmpty());
+            // The view follows the file when the users were deleted, and is left alone otherwise.
+            QCOMPARE(run.window.pages,
+                     deleteFirst ? (QStringList{QStringLiteral("0"), QStringLiteral("1")}) : QStringList());
             QCOMPARE(localUsers(m_storePath).size(), deleteFirst ? 0 : 2);
         }
     }
@@ -381,6 +387,60 @@ private Q_SLOTS:
         QCOMPARE(run.window.titles.last(), Texts::areaDoneTitle(12));
         QCOMPARE(run.window.pages, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
         QCOMPARE(localUsers(m_storePath).size(), 12);
+    }
+
+    // A server that stalls in the middle of the rows: what arrived before the stall reaches the file within the
+    // group time, not when the next row (or the timeout) comes. The file is read from another connection meanwhile.
+    void stalledServerRowsReachTheFile() {
+        constexpr int beforeStall = 1000;
+        QVector<ServerUser> users;
+        for (int i = 1; i <= 2 * beforeStall; ++i)
+            users << user(QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0')), area, QStringLiteral("110,21"),
+                          QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        TdsServer::Options options;
+        options.stallAfter = beforeStall;
+        options.idleSeconds = 15;
+        QVERIFY(m_server->setUsers(users));
+        QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
+        QVERIFY(m_server->writeSettingsBeside(m_storePath, 2, 6));
+
+        std::atomic<bool> finished = false;
+        Run run;
+        std::thread importer([&] {
+            import(run, inputsFor(area), {false});
+            finished = true;
+        });
+        // The rows come in blocks; the block that the stall cut short is not handed out before the timeout.
+        constexpr int handedOut = beforeStall - 64;
+        qsizetype onDisk = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (!finished && clock.elapsed() < 5000 && onDisk < handedOut) {
+            QThread::msleep(50);
+            onDisk = localUsers(m_storePath).size();
+        }
+        const bool stillStalled = !finished;
+        importer.join();
+        QVERIFY2(onDisk >= handedOut, qPrintable(QStringLiteral("%1 rows on disk").arg(onDisk)));
+        QVERIFY(stillStalled);
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaStoppedEarly(area, beforeStall)});
+        QCOMPARE(localUsers(m_storePath).size(), beforeStall);
+    }
+
+    // Rows the file refuses, every one of them: the import ends as an import (title, view) and says why, without
+    // the words of success.
+    void everyRowRefused() {
+        storeLocal({QStringLiteral("L1")});
+        QVERIFY(FileChecks::execOn(
+            m_storePath, "CREATE TRIGGER refuse BEFORE INSERT ON allusers BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1")),
+                     user(QStringLiteral("E2"), area, QStringLiteral("110,21"), QStringLiteral("2"))});
+        Run run;
+        import(run, inputsFor(area), {true});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::storeWriteFailed});
+        QCOMPARE(run.window.titles.last(), Texts::areaDoneTitle(2));
+        QCOMPARE(run.window.pages, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        QVERIFY(localUsers(m_storePath).isEmpty());
     }
 
     // The password is asked once a run and kept; when the server no longer takes it, the operator is asked again.

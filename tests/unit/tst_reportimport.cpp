@@ -34,8 +34,17 @@ public:
     void showPage(const QString& pageText) override { pages << pageText; }
 };
 
-QString report(const QStringList& lines, const QString& lineBreak = u"\r\n"_s) {
+// The lines as they stand below the header, each ended by lineBreak.
+QString rawReport(const QStringList& lines, const QString& lineBreak = u"\r\n"_s) {
     return (QStringList{header} + lines).join(lineBreak) + lineBreak;
+}
+
+// A report as a spreadsheet copies it: a line that holds anything has the header's six cells, empty ones included.
+QString report(const QStringList& lines, const QString& lineBreak = u"\r\n"_s) {
+    QStringList full;
+    for (const QString& line : lines)
+        full << (line.isEmpty() ? line : line + QString(qMax<qsizetype>(0, 5 - line.count(u'\t')), u'\t'));
+    return rawReport(full, lineBreak);
 }
 
 // Every stored user as "id|userid|username|bnumber|jing|wei|gongb|adress", in id order.
@@ -128,6 +137,8 @@ private Q_SLOTS:
             << u"用户编号 用户名称 资产编号 用户地址 经度 纬度\r\nU1 x"_s << Texts::reportBadHeader;
         QTest::newRow("a title missing") << u"用户编号\t用户名称\t资产编号\t用户地址\t经度\r\nU1"_s
                                          << Texts::reportBadHeader;
+        QTest::newRow("every title, but the user number's in no cell of its own")
+            << u"用户编号报表\r\n用户编号 \t用户名称\t资产编号\t用户地址\t经度\t纬度\r\nU1"_s << Texts::reportBadHeader;
     }
     void refusedTextTouchesNothing() {
         QFETCH(QString, text);
@@ -162,14 +173,16 @@ private Q_SLOTS:
         importCopiedReport(dialogs, window, m_path, 0);
 
         QVERIFY(dialogs.asked().isEmpty()); // nothing stored, nothing to ask
-        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(3)});
+        // The empty line has no cells at all: it is stored, and named as one to check.
+        QCOMPARE(dialogs.told(),
+                 QStringList{Texts::reportDone(3) + u'\n' + Texts::reportUnevenLines(1, {3}, false)});
         QCOMPARE(rows(m_path),
                  (QStringList{u"1|U1|张三|A1|116.123456|39.654321|北京路1号|"_s, u"2|||||||"_s, u"3|U2|李四|||||"_s}));
         // Every line shows in the title when there is no throttle; the result stays.
         QCOMPARE(window.titles, (QStringList{u"1)U1张三A1 - 正在导入数据.."_s, u"2) - 正在导入数据.."_s,
                                              u"3)U2李四 - 正在导入数据.."_s, u"导入3"_s}));
         QCOMPARE(window.pages, (QStringList{u"0"_s, u"1"_s}));
-        QCOMPARE(window.reads, 2);
+        QCOMPARE(window.reads, 1);
         QCOMPARE(savedPosition(), u"1,0"_s);
         // The write-ahead log used while storing is folded back: the file is left as other programs expect it.
         QVERIFY(!QFile::exists(m_path + u"-wal"_s));
@@ -217,16 +230,78 @@ private Q_SLOTS:
         QCOMPARE(savedPosition(), u"1,0"_s);
     }
 
-    void linesAreThoseOfTheSecondReading() {
+    // The clipboard may change while the question is open (the copy chain's timers write to it): the text that was
+    // checked is the text imported, and the clipboard is not read again.
+    void checkedTextIsTheTextImported() {
         seed();
         ScriptedDialogs dialogs;
         dialogs.answers = {true};
         FakeWindow window;
-        // Changed while the question was open; the header check is not made again.
-        window.clipboard = {report({u"U1\tx"_s}), u"no header\r\nU7\tq\r\n"_s};
+        window.clipboard = {report({u"U7\t七"_s, u"U8\t八"_s}), u"110.0"_s};
         importCopiedReport(dialogs, window, m_path);
-        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(1)});
-        QCOMPARE(rows(m_path), QStringList{u"1|||||||"_s});
+        QCOMPARE(window.reads, 1);
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2)});
+        QCOMPARE(rows(m_path), (QStringList{u"1|U7|七|||||"_s, u"2|U8|八|||||"_s}));
+    }
+
+    // Texts as Calc and Gnumeric copy them: title rows above the header, and cells with a line break or TAB typed
+    // inside, which Gnumeric copies unquoted. Every line is imported; the uneven ones are named in the message.
+    void spreadsheetCopies_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Calc, title rows")
+            << u"report-calc-title-rows.txt"_s
+            << QStringList{u"1|0301000001|陈一|ZC0001|110.359377|21.270708|广东省湛江市霞山区人民大道1号|"_s,
+                           u"2|0301000002|林二|ZC0002|110.361204|21.268311|广东省湛江市霞山区 海滨路2号|"_s,
+                           u"3|0301000003|黄三|ZC0003|110.357712|21.275126|广东省湛江市赤坎区中山路3号|"_s}
+            << Texts::reportDone(3);
+        QTest::newRow("Gnumeric, CR LF, LF and TAB inside cells")
+            << u"report-gnumeric-broken-cells.txt"_s
+            << QStringList{u"1|0302000001|张一|ZC1001|110.359377|21.270708|广东省湛江市霞山区1号|"_s,
+                           u"2|0302000002|李二|ZC1002|110.361204|21.268311|广东省湛江市霞山区2号|"_s,
+                           u"3|0302000003|王三|ZC1003|||广东省湛江市\r|"_s,
+                           u"4|霞山区4号|110.357712|21.275126||||"_s,
+                           u"5|0302000004|赵四|ZC1004|||广东省湛江市|"_s,
+                           u"6|赤坎区5号|110.352001|21.271002||||"_s,
+                           u"7|0302000005|钱五|ZC1005|麻章区6号|110.350003|广东省湛江市|"_s,
+                           u"8|0302000006|孙六|ZC1006|110.348005|21.260006|广东省湛江市坡头区7号|"_s,
+                           u"9|0302000007|周七|ZC1007|110.346007|21.255008|广东省湛江市遂溪县8号|"_s}
+            << Texts::reportDone(9) + u'\n' + Texts::reportUnevenLines(5, {5, 6, 7, 8, 9}, false);
+    }
+    void spreadsheetCopies() {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, message);
+        seed();
+        QFile file(QFINDTESTDATA(u"fixtures/"_s + fixture));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        FakeWindow window;
+        window.clipboard = {QString::fromUtf8(file.readAll())};
+        importCopiedReport(dialogs, window, m_path);
+        QCOMPARE(dialogs.told(), QStringList{message});
+        QCOMPARE(rows(m_path), expected);
+        QCOMPARE(window.titles.last(), Texts::reportDoneTitle(expected.size()));
+    }
+
+    void manyUnevenLinesAreCountedAndTheFirstFiveNamed() {
+        QStringList lines;
+        for (int i = 1; i <= 8; ++i)
+            lines << (i % 2 ? u"U%1\tx"_s.arg(i) : u"U%1\tn\ta\tg\tj\tw"_s.arg(i));
+        ScriptedDialogs dialogs;
+        FakeWindow window;
+        window.clipboard = {u"标题\r\n"_s + rawReport(lines)};
+        importCopiedReport(dialogs, window, m_path);
+        QCOMPARE(dialogs.told(),
+                 QStringList{Texts::reportDone(8) + u'\n' + Texts::reportUnevenLines(4, {3, 5, 7, 9}, false)});
+        lines << u"U9"_s << u""_s << u"U11\t\t"_s;
+        ScriptedDialogs again;
+        window.clipboard = {rawReport(lines)};
+        importCopiedReport(again, window, m_path);
+        QCOMPARE(again.told(),
+                 QStringList{Texts::reportDone(11) + u'\n' + Texts::reportUnevenLines(7, {2, 4, 6, 8, 10}, true)});
     }
 
     void duplicatesAndTitleLines_data() {
@@ -236,8 +311,9 @@ private Q_SLOTS:
         QTest::newRow("one user number twice: one user with the later values")
             << report({u"U1\t先\tA"_s, u"U2\t二"_s, u"U1\t后"_s}) << QStringList{u"1|U1|后|||||"_s, u"2|U2|二|||||"_s}
             << 3;
-        QTest::newRow("title line above the header: every line overwrites the user without a number")
-            << u"某供电所用户报表\r\n"_s + report({u"U1\t一"_s, u"U2\t二"_s}) << QStringList{u"1|||||||"_s} << 3;
+        QTest::newRow("title line above the header is neither header nor data")
+            << u"某供电所用户报表\r\n"_s + report({u"U1\t一"_s, u"U2\t二"_s})
+            << QStringList{u"1|U1|一|||||"_s, u"2|U2|二|||||"_s} << 2;
         QTest::newRow("header only: nothing imported, page box left alone") << header << QStringList{} << 0;
     }
     void duplicatesAndTitleLines() {
@@ -314,6 +390,64 @@ private Q_SLOTS:
                  QStringList{Texts::reportDone(3) + u'\n' + Texts::reportNotStored(1) + Texts::storeWriteFailed});
         QCOMPARE(rows(m_path), (QStringList{u"1|U1|一|||||"_s, u"2|U3|三|||||"_s}));
         QCOMPARE(window.titles.last(), Texts::reportDoneTitle(3));
+    }
+
+    // An import that changed the file shows it, whatever it counted: the old users are never left on screen to be
+    // copied. One that stored nothing says why, without the words of success, and still ends as an import does.
+    void endsAsAnImportWhateverItStored_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refuseInserts");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("count");
+        QTest::newRow("header only, the old users deleted") << header + u"\r\n"_s << false << Texts::reportDone(0) << 0;
+        QTest::newRow("every line refused, the old users deleted")
+            << report({u"U7\t七"_s, u"U8\t八"_s}) << true << Texts::storeWriteFailed << 2;
+    }
+    void endsAsAnImportWhateverItStored() {
+        QFETCH(QString, text);
+        QFETCH(bool, refuseInserts);
+        QFETCH(QString, message);
+        QFETCH(int, count);
+        seed();
+        if (refuseInserts)
+            QCOMPARE(execOn(m_path, u"CREATE TRIGGER refuse BEFORE INSERT ON allusers BEGIN SELECT RAISE(ABORT, 'no'); "
+                                    "END"_s),
+                     QString());
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        FakeWindow window;
+        window.clipboard = {text};
+        importCopiedReport(dialogs, window, m_path);
+        QCOMPARE(dialogs.told(), QStringList{message});
+        QCOMPARE(rows(m_path), QStringList{});
+        QCOMPARE(window.titles.last(), Texts::reportDoneTitle(count));
+        QCOMPARE(window.pages, (QStringList{u"0"_s, u"1"_s}));
+        QCOMPARE(savedPosition(), u"1,0"_s);
+    }
+
+    void usersBeyondTheLastPageAreMentioned() {
+        {
+            LocalStore store(m_path);
+            QVERIFY(store.isOpen());
+        }
+        // One short of the last page's last user, then a report of two more.
+        QCOMPARE(execOn(m_path, u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 327669) "
+                                "INSERT INTO allusers (userid) SELECT 'S' || i FROM n"_s),
+                 QString());
+        ScriptedDialogs dialogs;
+        dialogs.answers = {false};
+        FakeWindow window;
+        window.clipboard = {report({u"N1"_s, u"N2"_s})};
+        importCopiedReport(dialogs, window, m_path);
+        QCOMPARE(dialogs.told(),
+                 QStringList{Texts::reportDone(2) + u'\n' + Texts::usersBeyondLastPage(327671, 327670)});
+        // Within the last page: nothing said.
+        ScriptedDialogs again;
+        again.answers = {false};
+        window.clipboard = {report({u"N1"_s})};
+        QCOMPARE(execOn(m_path, u"DELETE FROM allusers WHERE userid = 'N2'"_s), QString());
+        importCopiedReport(again, window, m_path);
+        QCOMPARE(again.told(), QStringList{Texts::reportDone(1)});
     }
 
     void unusableDatabaseIsReportedNotImported_data() {

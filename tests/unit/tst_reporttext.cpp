@@ -37,10 +37,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("standard header") << standardHeader << true;
-        QTest::newRow("titles spread over a title line and the header")
-            << QStringLiteral("用户编号报表\r\n用户名称\t资产编号\t用户地址\t经度\t纬度") << true;
-        QTest::newRow("user number title with a blank still passes")
-            << QStringLiteral("用户编号 \t用户名称\t资产编号\t用户地址\t经度\t纬度") << true;
+        QTest::newRow("title rows above the header")
+            << QStringLiteral("城东供电所用户报表\t\r\n2026-12-01\r\n") + standardHeader << true;
+        QTest::newRow("other titles on a line of their own, the user number a cell of its own")
+            << QStringLiteral("用户名称 资产编号 用户地址 经度 纬度\r\nx\t用户编号") << true;
+        QTest::newRow("titles only inside a title line: no header line")
+            << QStringLiteral("用户编号报表\r\n用户名称\t资产编号\t用户地址\t经度\t纬度") << false;
+        QTest::newRow("user number title with a blank: no header line")
+            << QStringLiteral("用户编号 \t用户名称\t资产编号\t用户地址\t经度\t纬度") << false;
         QTest::newRow("all titles, no TAB") << QStringLiteral("用户编号 用户名称 资产编号 用户地址 经度 纬度") << false;
         QTest::newRow("latitude missing") << QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度") << false;
         QTest::newRow("address missing") << QStringLiteral("用户编号\t用户名称\t资产编号\t地址\t经度\t纬度") << false;
@@ -67,6 +71,12 @@ private Q_SLOTS:
         QTest::newRow("quoted cell with a bare LF in a CR LF text")
             << QStringLiteral("h\r\n\"x\ny\"\tz\r\nb\r\n") << QStringList{u"h"_s, u"\"x\ny\"\tz"_s, u"b"_s};
         QTest::newRow("bare CR ends nothing") << QStringLiteral("h\ra\r\nb") << QStringList{u"h\ra"_s, u"b"_s};
+        // The first break is the text's break: a cell typed with the other kind keeps it, or is split by it.
+        QTest::newRow("CR LF rows, an LF inside a cell")
+            << QStringLiteral("h\r\na\nb\r\nc\r\n") << QStringList{u"h"_s, u"a\nb"_s, u"c"_s};
+        QTest::newRow("LF rows, a CR LF inside a cell")
+            << QStringLiteral("h\na\r\nb\nc\n") << QStringList{u"h"_s, u"a\r"_s, u"b"_s, u"c"_s};
+        QTest::newRow("LF first, CR LF at the end") << QStringLiteral("h\na\r\n") << QStringList{u"h"_s, u"a\r"_s};
         QTest::newRow("one line") << QStringLiteral("h\tx") << QStringList{u"h\tx"_s};
         QTest::newRow("one line with its break") << QStringLiteral("h\r\n") << QStringList{u"h"_s};
     }
@@ -74,6 +84,34 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(strings(splitLines(text)), lines);
+    }
+
+    void headerLine_data() {
+        // The number from 1 of the header line, and the data lines below it.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("headerNumber");
+        QTest::addColumn<QStringList>("data");
+        QTest::newRow("header first") << standardHeader + u"\r\nU1\r\n"_s << 1 << QStringList{u"U1"_s};
+        QTest::newRow("two title rows") << u"报表\t\n日期：2026-12-01\n"_s + standardHeader + u"\nU1\nU2\n"_s << 3
+                                        << QStringList{u"U1"_s, u"U2"_s};
+        QTest::newRow("the title inside a longer cell is no header")
+            << u"用户编号一览\t\r\n用户编号\tx\r\nU1"_s << 2 << QStringList{u"U1"_s};
+        QTest::newRow("a later header-like line is data")
+            << standardHeader + u"\r\n用户编号\r\n"_s << 1 << QStringList{u"用户编号"_s};
+        QTest::newRow("none") << u"用户编号 \t用户名称\r\nU1"_s << -1 << QStringList{};
+    }
+    void headerLine() {
+        QFETCH(QString, text);
+        QFETCH(int, headerNumber);
+        QFETCH(QStringList, data);
+        Lines lines(text);
+        QStringView line;
+        const bool found = lines.seekHeader(line);
+        QCOMPARE(found ? int(lines.given()) : -1, headerNumber);
+        QStringList rest;
+        while (lines.next(line))
+            rest << line.toString();
+        QCOMPARE(rest, data);
     }
 
     void columns_data() {
