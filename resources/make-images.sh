@@ -8,12 +8,8 @@ cd "$(dirname "$0")"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Window icon, 32 x 32: a map pin over a green field.
-convert -size 32x32 xc:'#3a8f4a' \
-    -fill '#f2f2f2' -draw 'circle 16,12 16,4' \
-    -fill '#f2f2f2' -draw 'polygon 9,15 23,15 16,29' \
-    -fill '#d13b2f' -draw 'circle 16,12 16,8' \
-    PNG32:icon.png
+# Window icon, 32 x 32: a map pin over a green field (the package's icons are the same drawing at other sizes).
+./make-icon.sh 32 icon.png
 
 # Stopwatch, 143 x 183: a crown, a dial and two hands.
 convert -size 143x183 xc:white \

@@ -159,4 +159,31 @@ inline const QString storeDiskFull = QStringLiteral("磁盘空间不足，数据
 inline const QString storeWriteFailed = QStringLiteral("数据无法保存到数据库文件configthis.mdb。");
 inline const QString clipboardUnavailable = QStringLiteral("无法读取剪贴板，请稍后再试。");
 
+// The command line (marvolen --help, --version) and where the files are looked for.
+inline QString versionLine(const QString& version) {
+    return QStringLiteral("marvolen ") + version;
+}
+inline const QString helpUsage = QStringLiteral("用法：marvolen [选项]");
+inline const QString helpSummary =
+    QStringLiteral("Marvolen工具：点击即把用户的编号、名称、经度、纬度复制到剪贴板。不带选项时打开主窗口。");
+inline const QString helpOptions = QStringLiteral("选项：");
+inline const QString optionHelp = QStringLiteral("显示本帮助并退出");
+inline const QString optionVersion = QStringLiteral("显示版本号并退出");
+inline const QString helpFiles = QStringLiteral("文件位置：");
+inline QString helpDatabase(const QString& path) {
+    return QStringLiteral("  数据库：") + path;
+}
+inline const QString helpDatabaseRule =
+    QStringLiteral("    程序所在的文件夹已有数据库或可以写入时，数据库就在那里；安装在/usr下的程序，"
+                   "或文件夹不可写入且没有数据库时，数据库在用户自己的数据文件夹中。");
+inline const QString helpSettings =
+    QStringLiteral("  服务器设置文件areaserver.ini，按以下顺序查找，使用找到的第一个：");
+inline const QString settingsInUse = QStringLiteral("（使用中）");
+inline const QString settingsPresentUnused = QStringLiteral("（存在，未使用）");
+inline const QString settingsAbsent = QStringLiteral("（不存在）");
+inline QString areaSettingsNowhere(const QStringList& paths) {
+    return QStringLiteral("找不到服务器设置文件areaserver.ini（已查找：") + paths.join(QStringLiteral("、")) +
+           QStringLiteral("），请联系管理员配置后再导入。");
+}
+
 } // namespace Texts

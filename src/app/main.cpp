@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/Texts.h"
 #include "store/LocalStore.h"
@@ -7,6 +8,9 @@
 #include <future>
 
 int main(int argc, char* argv[]) {
+    if (const auto status = CommandLine::run(argc, argv))
+        return *status;
+
     // Topmost windows and clipboard writes from a timer don't work for native Wayland clients: where an X server
     // is at hand too, the window runs on it.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY") &&

@@ -47,7 +47,7 @@ void AreaImport::run() {
         return;
 
     QString settingsError;
-    const auto settings = AreaServerSettings::load(AreaServerSettings::pathBeside(m_storePath), &settingsError);
+    const auto settings = AreaServerSettings::find(m_storePath, &settingsError);
     if (!settings) {
         m_dialogs.tell(settingsError);
         return;

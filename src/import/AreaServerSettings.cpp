@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 // A number of the file, or nothing when it is there but no whole number in [low, high].
@@ -25,6 +26,34 @@ QString AreaServerSettings::fileName() {
 
 QString AreaServerSettings::pathBeside(const QString& databasePath) {
     return QFileInfo(databasePath).absoluteDir().filePath(fileName());
+}
+
+QStringList AreaServerSettings::searchPaths(const QString& databasePath) {
+    QStringList paths{pathBeside(databasePath)};
+    // The operator's own configuration folder comes first in Qt's list; only the system-wide ones are the
+    // administrator's.
+    QStringList systemFolders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    systemFolders.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    for (const QString& folder : std::as_const(systemFolders))
+        paths << QDir(folder).filePath(QStringLiteral("marvolen/") + fileName());
+    return paths;
+}
+
+QString AreaServerSettings::locate(const QString& databasePath) {
+    const QStringList paths = searchPaths(databasePath);
+    for (const QString& path : paths)
+        if (QFileInfo(path).isFile())
+            return path;
+    return {};
+}
+
+std::optional<AreaServerSettings> AreaServerSettings::find(const QString& databasePath, QString* error) {
+    const QString path = locate(databasePath);
+    if (path.isEmpty()) {
+        *error = Texts::areaSettingsNowhere(searchPaths(databasePath));
+        return std::nullopt;
+    }
+    return load(path, error);
 }
 
 std::optional<AreaServerSettings> AreaServerSettings::load(const QString& iniPath, QString* error) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Where the area server is and how long to wait for it. An administrator places areaserver.ini beside the
-// database; the operator never sees or changes it. The password is not part of it (see AreaPassword).
+// database, or once per machine in the system-wide configuration folder (/etc/xdg/marvolen/); the operator never
+// sees or changes it. The password is not part of it (see AreaPassword).
 struct AreaServerSettings {
     QString address;
     int port = 1433;
@@ -17,7 +19,14 @@ struct AreaServerSettings {
     static QString fileName();
     // areaserver.ini in the folder that holds the database file.
     static QString pathBeside(const QString& databasePath);
+    // Where areaserver.ini is looked for, in order: beside the database, then marvolen/areaserver.ini in each
+    // system-wide configuration folder (XDG_CONFIG_DIRS, /etc/xdg when unset).
+    static QStringList searchPaths(const QString& databasePath);
+    // The first of searchPaths() that is a file, or empty text when there is none.
+    static QString locate(const QString& databasePath);
 
     // The settings, or nothing with `error` set to the operator's message.
     static std::optional<AreaServerSettings> load(const QString& iniPath, QString* error);
+    // load() of the file that locate() finds; with none anywhere, `error` names every place looked at.
+    static std::optional<AreaServerSettings> find(const QString& databasePath, QString* error);
 };

@@ -1,8 +1,8 @@
 #include "store/LocalStore.h"
 
 #include "app/Texts.h"
+#include "store/DataFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +82,7 @@ QString LocalStore::fileName() {
 }
 
 QString LocalStore::defaultPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName());
+    return QDir(DataFolder::databaseFolder()).filePath(fileName());
 }
 
 LocalStore::LocalStore(const QString& path)

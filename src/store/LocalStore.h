@@ -47,7 +47,7 @@ QString failureMessage(StoreFailure failure);
 class LocalStore final {
 public:
     static QString fileName();
-    static QString defaultPath(); // configthis.mdb in the executable's folder
+    static QString defaultPath(); // configthis.mdb in the folder DataFolder chooses for this run
 
     explicit LocalStore(const QString& path = defaultPath());
     ~LocalStore();

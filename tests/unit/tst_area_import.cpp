@@ -344,7 +344,7 @@ private Q_SLOTS:
             expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), port);
         } else if (kind == QStringLiteral("noini")) {
             QVERIFY(QFile::remove(ini));
-            expected = Texts::areaSettingsMissing(ini);
+            expected = Texts::areaSettingsNowhere(AreaServerSettings::searchPaths(m_storePath));
         } else if (kind == QStringLiteral("noaddress")) {
             QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("server/address"));
             expected = Texts::areaSettingsNoAddress(ini);

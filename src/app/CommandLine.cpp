@@ -1,0 +1,82 @@
+#include "app/CommandLine.h"
+
+#include "app/Texts.h"
+#include "import/AreaServerSettings.h"
+#include "store/DataFolder.h"
+#include "store/LocalStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace CommandLine {
+
+const QVector<Option>& options() {
+    static const QVector<Option> all{
+        {{QStringLiteral("--help"), QStringLiteral("-h")},
+         Texts::optionHelp,
+         [](QTextStream& out) {
+             out << helpText(placesOfThisRun());
+             return 0;
+         }},
+        {{QStringLiteral("--version"), QStringLiteral("-v")},
+         Texts::optionVersion,
+         [](QTextStream& out) {
+             out << Texts::versionLine(QStringLiteral(MARVOLEN_VERSION)) << '\n';
+             return 0;
+         }},
+    };
+    return all;
+}
+
+Places placesOfThisRun() {
+    Places places;
+    // The folder as this run would choose it, without creating the user's data folder just to name it.
+    places.databasePath = QDir(DataFolder::chosenFolder()).filePath(LocalStore::fileName());
+    places.settingsPaths = AreaServerSettings::searchPaths(places.databasePath);
+    places.settingsInUse = AreaServerSettings::locate(places.databasePath);
+    return places;
+}
+
+QString helpText(const Places& places) {
+    qsizetype width = 0;
+    QStringList names;
+    for (const Option& option : options()) {
+        names << option.names.join(QStringLiteral(", "));
+        width = std::max(width, names.last().size());
+    }
+    QStringList lines{Texts::helpUsage, Texts::helpSummary, QString(), Texts::helpOptions};
+    for (qsizetype i = 0; i < options().size(); ++i)
+        lines << QStringLiteral("  ") + names[i].leftJustified(width + 2) + options()[i].description;
+    lines << QString() << Texts::helpFiles << Texts::helpDatabase(places.databasePath) << Texts::helpDatabaseRule
+          << Texts::helpSettings;
+    for (qsizetype i = 0; i < places.settingsPaths.size(); ++i) {
+        const QString& path = places.settingsPaths[i];
+        const QString state = path == places.settingsInUse ? Texts::settingsInUse
+                              : QFileInfo(path).isFile()   ? Texts::settingsPresentUnused
+                                                           : Texts::settingsAbsent;
+        lines << QStringLiteral("    %1. ").arg(i + 1) + path + state;
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+std::optional<int> run(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const Option& option : options()) {
+            for (const QString& name : option.names) {
+                if (std::strcmp(argv[i], name.toLatin1().constData()) != 0)
+                    continue;
+                // Qt's own classes (the executable's folder, the standard paths) need an application object; a
+                // QCoreApplication needs no display.
+                const QCoreApplication app(argc, argv);
+                QTextStream out(stdout);
+                return option.run(out);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace CommandLine
