@@ -328,6 +328,37 @@ bool LocalStore::deleteAllUsers() {
     return m_open && exec(QStringLiteral("DELETE FROM allusers"));
 }
 
+bool LocalStore::forEachSearchable(
+    qint64 limit, const std::function<void(QStringView, QStringView, QStringView, QStringView)>& visit) {
+    sqlite3* db = m_open ? handle() : nullptr;
+    if (!db)
+        return false;
+    // Straight through the C API: a QVariant and a QString for each of over a million values would take longer
+    // than the reading itself.
+    sqlite3_stmt* q = nullptr;
+    const char sql[] = "SELECT userid, username, bnumber, gongb FROM allusers ORDER BY id LIMIT ?";
+    int rc = sqlite3_prepare_v2(db, sql, sizeof sql, &q, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int64(q, 1, limit);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(q);
+        if (rc != SQLITE_ROW)
+            break;
+        QStringView fields[4];
+        for (int i = 0; i < 4; ++i) {
+            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(q, i));
+            fields[i] = QStringView(text, text ? sqlite3_column_bytes16(q, i) / 2 : 0);
+        }
+        visit(fields[0], fields[1], fields[2], fields[3]);
+    }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) {
+        m_failure = classify(rc);
+        return false;
+    }
+    return true;
+}
+
 bool LocalStore::clearAll() {
     if (!m_open)
         return false;

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -73,6 +74,10 @@ public:
     bool savePosition(int gopage, int goid);
     // All users go, or none do.
     bool deleteAllUsers();
+    // Calls visit(userid, username, bnumber, gongb) for each of the first `limit` users in id order; the views live
+    // only for the call. False (the store says why) when the reading failed.
+    bool forEachSearchable(qint64 limit,
+                           const std::function<void(QStringView, QStringView, QStringView, QStringView)>& visit);
     // Clearing: every user deleted and the saved position set to page 0, slot 0, in one transaction.
     bool clearAll();
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+#include <array>
+#include <optional>
+#include <vector>
+
+// The text that finding a customer looks through: the user number, name, asset number and address of every stored
+// user, in id order, folded the way a search text is folded (see foldForFind), in one block of UTF-8.
+//
+// Scanning the table itself for every find reads and decodes every record (over 100 ms for the largest list the view
+// can page through); the block is a fraction of that size and is searched at memory speed.
+class FindIndex final {
+public:
+    // Adds the next user in id order.
+    void append(QStringView userid, QStringView username, QStringView bnumber, QStringView address);
+    // How many users it holds.
+    qsizetype size() const { return static_cast<qsizetype>(m_starts.size()); }
+    void reserve(qsizetype users, qsizetype bytes);
+
+    // The position in id order (from 0) of the first user after `after` whose fields contain the text, going round
+    // to the first user after the last; `after` itself comes last. -1 starts at the first user. nullopt when no user
+    // matches, and for an empty text.
+    std::optional<qsizetype> findNext(QStringView text, qsizetype after) const;
+
+private:
+    // The first match in [from, to) of the block; -1 when there is none.
+    qsizetype search(const QByteArray& needle, qsizetype from, qsizetype to) const;
+    qsizetype userAt(qsizetype offset) const;
+
+    QByteArray m_text;                         // each user's four fields, each one followed by a NUL
+    std::vector<qsizetype> m_starts;           // where each user's fields begin in m_text
+    std::array<qsizetype, 256> m_byteCounts{}; // how often each byte stands in m_text
+};
+
+// How texts are compared when finding a customer: Latin letters without regard to case, the full-width forms of
+// ASCII's letters, digits and signs (as Chinese input methods type them) as those; everything else as it stands. A NUL,
+// which separates the fields in the index, reads as U+FFFD.
+QByteArray foldForFind(QStringView text);
