@@ -12,7 +12,10 @@ namespace {
 // A secret store that does not answer must not hang the import: give up and ask the operator instead.
 constexpr int storeWaitMs = 3000;
 
-const char* const secretServices[] = {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"};
+// The Secret Service (GNOME Keyring, KeePassXC, KWallet 5.97+) and KWallet's own names, which QtKeychain uses on
+// desktops without libsecret.
+const char* const secretServices[] = {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5",
+                                      "org.kde.kwalletd"};
 
 // Runs a keychain job to its end (or the wait's) in a local event loop, as the job needs one. The loop takes no
 // input from the operator: keys and clicks wait until the job is done.
@@ -44,7 +47,10 @@ void MemorySecretStore::write(const QString& key, const QString& secret) {
 }
 
 bool secretServiceRunning() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return secretServiceOn(QDBusConnection::sessionBus());
+}
+
+bool secretServiceOn(const QDBusConnection& bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     if (!daemon)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -26,8 +27,10 @@ private:
     QHash<QString, QString> m_secrets;
 };
 
-// True when the session bus has, or can start, a secret service: an owner of org.freedesktop.secrets or of KWallet.
-// Answers at once; without a session bus there is none.
+// True when the bus has, or can start, a secret service: an owner of org.freedesktop.secrets or of KWallet.
+// Answers at once; without a bus there is none.
+bool secretServiceOn(const QDBusConnection& bus);
+// The same for the session bus.
 bool secretServiceRunning();
 
 // The desktop's secret store through QtKeychain, never a plain file. Where no secret service runs it is not asked at
