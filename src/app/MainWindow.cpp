@@ -111,7 +111,7 @@ void MainWindow::buildControls(QWidget* client) {
             l->setFrameShape(QFrame::Box);
             l->setLineWidth(1);
             l->setFocusPolicy(Qt::NoFocus);
-            this->column(column.field)[static_cast<size_t>(slot)] = l;
+            labelsOf(column.field)[static_cast<size_t>(slot)] = l;
             const Field field = column.field;
             connect(l, &ClickableLabel::clicked, this, [this, field, slot] {
                 switch (field) {
@@ -210,7 +210,7 @@ void MainWindow::buildMenus() {
     addItem(help, "jlkjslkdfsldefje", Texts::itemAboutAuthor, {}, &MainWindow::jlkjslkdfsldefje_Click);
 }
 
-std::array<ClickableLabel*, slotsPerPage>& MainWindow::column(Field field) {
+std::array<ClickableLabel*, slotsPerPage>& MainWindow::labelsOf(Field field) {
     switch (field) {
     case Field::UserId:
         return m_userid;
@@ -228,7 +228,7 @@ ClickableLabel* MainWindow::label(Field field, int slot) {
     // The slot may come from the chain's autoid, a field anyone can write: a slot off the page copies nothing.
     if (slot < 0 || slot >= slotsPerPage)
         return nullptr;
-    return column(field)[static_cast<size_t>(slot)];
+    return labelsOf(field)[static_cast<size_t>(slot)];
 }
 
 void MainWindow::resetColours() {

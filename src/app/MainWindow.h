@@ -70,7 +70,7 @@ private:
 
     void buildControls(QWidget* client);
     void buildMenus();
-    std::array<ClickableLabel*, slotsPerPage>& column(Field field);
+    std::array<ClickableLabel*, slotsPerPage>& labelsOf(Field field);
     ClickableLabel* label(Field field, int slot); // nothing for a slot off the page
     void resetColours();
     void hideSlots();
