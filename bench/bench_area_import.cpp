@@ -6,6 +6,7 @@
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/AreaServerSettings.h"
+#include "import/SecretStore.h"
 #include "store/LocalStore.h"
 
 #include <QCoreApplication>
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
         Answers dialogs;
         dialogs.inputs = {area, options.password};
         NoWindow window;
-        AreaPassword password(false);
+        MemorySecretStore secrets;
+        AreaPassword password(secrets);
         const double selfBefore = cpuMs(RUSAGE_SELF);
         clock.restart();
         AreaImport(dialogs, window, password, storePath).run();

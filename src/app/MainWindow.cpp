@@ -5,6 +5,7 @@
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/ReportImport.h"
+#include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
 #include "view/widgets/ClickableLabel.h"
@@ -42,12 +43,16 @@ QFont songFont(int pointSize) {
 
 } // namespace
 
-MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, QWidget* parent)
+MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, SecretStore* secrets, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_storePath(storePath.isEmpty() ? LocalStore::defaultPath() : storePath)
-    , m_chain(new CopyChain(this))
-    , m_areaPassword(std::make_unique<AreaPassword>()) {
+    , m_chain(new CopyChain(this)) {
+    if (!secrets) {
+        m_ownSecrets = std::make_unique<MemorySecretStore>();
+        secrets = m_ownSecrets.get();
+    }
+    m_areaPassword = std::make_unique<AreaPassword>(*secrets);
     if (!m_dialogs) {
         m_ownDialogs = std::make_unique<MessageBoxDialogs>(this);
         m_dialogs = m_ownDialogs.get();
@@ -106,7 +111,7 @@ void MainWindow::buildControls(QWidget* client) {
             l->setFrameShape(QFrame::Box);
             l->setLineWidth(1);
             l->setFocusPolicy(Qt::NoFocus);
-            label(column.field, slot) = l;
+            labelsOf(column.field)[static_cast<size_t>(slot)] = l;
             const Field field = column.field;
             connect(l, &ClickableLabel::clicked, this, [this, field, slot] {
                 switch (field) {
@@ -205,18 +210,25 @@ void MainWindow::buildMenus() {
     addItem(help, "jlkjslkdfsldefje", Texts::itemAboutAuthor, {}, &MainWindow::jlkjslkdfsldefje_Click);
 }
 
-ClickableLabel*& MainWindow::label(Field field, int slot) {
+std::array<ClickableLabel*, slotsPerPage>& MainWindow::labelsOf(Field field) {
     switch (field) {
     case Field::UserId:
-        return m_userid[slot];
+        return m_userid;
     case Field::UserName:
-        return m_username[slot];
+        return m_username;
     case Field::Jing:
-        return m_jing[slot];
+        return m_jing;
     case Field::Wei:
         break;
     }
-    return m_wei[slot];
+    return m_wei;
+}
+
+ClickableLabel* MainWindow::label(Field field, int slot) {
+    // The slot may come from the chain's autoid, a field anyone can write: a slot off the page copies nothing.
+    if (slot < 0 || slot >= slotsPerPage)
+        return nullptr;
+    return labelsOf(field)[static_cast<size_t>(slot)];
 }
 
 void MainWindow::resetColours() {
@@ -238,9 +250,8 @@ void MainWindow::hideSlots() {
     resetColours();
 }
 
-bool MainWindow::reportStoreFailure(const LocalStore& store) {
+void MainWindow::reportStoreFailure(const LocalStore& store) {
     m_dialogs->tell(store.errorMessage());
-    return false;
 }
 
 bool MainWindow::load() {
@@ -315,18 +326,22 @@ void MainWindow::Command2_Click() {
         showPage(QString::number(*page));
 }
 
-void MainWindow::copyField(Field field, int index) {
-    resetColours();
+bool MainWindow::copyField(Field field, int index) {
     ClickableLabel* target = label(field, index);
+    if (!target)
+        return false;
+    resetColours();
     target->setBackground(Colours::paleGreen);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(target->text(), QClipboard::Clipboard);
     QApplication::beep();
+    return true;
 }
 
 void MainWindow::userid_Click(int index) {
-    copyField(Field::UserId, index);
+    if (!copyField(Field::UserId, index))
+        return;
     {
         LocalStore store(m_storePath);
         if (!store.isOpen() || !store.saveSlot(index))
@@ -340,8 +355,8 @@ void MainWindow::username_Click(int index) {
 }
 
 void MainWindow::jing_Click(int index) {
-    copyField(Field::Jing, index);
-    m_chain->longitudeCopied(index);
+    if (copyField(Field::Jing, index))
+        m_chain->longitudeCopied(index);
 }
 
 void MainWindow::wei_Click(int index) {

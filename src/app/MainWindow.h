@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/CopyChain.h"
+#include "view/PageRules.h"
 
 #include <QMainWindow>
 #include <array>
@@ -15,14 +16,18 @@ struct PageContent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SecretStore;
 
 // Form1: the topmost main window. A layout and a switchboard: each handler keeps the name it has always had and
 // hands its work to the piece that does it.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    // dialogs: the seam for questions (a scripted one in tests); storePath: the database file.
-    explicit MainWindow(Dialogs* dialogs = nullptr, const QString& storePath = QString(), QWidget* parent = nullptr);
+    // dialogs: the seam for questions (a scripted one in tests); storePath: the database file; secrets: where the
+    // area server's password is kept between runs (the desktop's store in the program). Without one it is kept in
+    // memory for the run, so a window built in a test never reaches the desktop's keyring.
+    explicit MainWindow(Dialogs* dialogs = nullptr, const QString& storePath = QString(),
+                        SecretStore* secrets = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Form_Load: restores the saved page and slot. False when the database can't be used; the operator has then
@@ -32,8 +37,6 @@ public:
     bool load(const OpeningView& view);
 
     CopyChain& chain() { return *m_chain; }
-    Dialogs& dialogs() { return *m_dialogs; }
-    QString storePath() const { return m_storePath; }
     // Sets the page box from the program; the page is always shown afresh, even when the text is unchanged.
     void showPage(const QString& pageText);
 
@@ -67,23 +70,25 @@ private:
 
     void buildControls(QWidget* client);
     void buildMenus();
-    ClickableLabel*& label(Field field, int slot);
+    std::array<ClickableLabel*, slotsPerPage>& labelsOf(Field field);
+    ClickableLabel* label(Field field, int slot); // nothing for a slot off the page
     void resetColours();
     void hideSlots();
-    void copyField(Field field, int index);
-    bool reportStoreFailure(const LocalStore& store);
+    bool copyField(Field field, int index); // false when the slot is off the page
+    void reportStoreFailure(const LocalStore& store);
     void showContent(const PageContent& content); // fills the slots (hidden beforehand) and the counter
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs* m_dialogs;
     QString m_storePath;
     CopyChain* m_chain;
+    std::unique_ptr<SecretStore> m_ownSecrets;
     std::unique_ptr<AreaPassword> m_areaPassword; // the area server's password, kept for this run once accepted
 
-    std::array<ClickableLabel*, 10> m_userid{};
-    std::array<ClickableLabel*, 10> m_username{};
-    std::array<ClickableLabel*, 10> m_jing{};
-    std::array<ClickableLabel*, 10> m_wei{};
+    std::array<ClickableLabel*, slotsPerPage> m_userid{};
+    std::array<ClickableLabel*, slotsPerPage> m_username{};
+    std::array<ClickableLabel*, slotsPerPage> m_jing{};
+    std::array<ClickableLabel*, slotsPerPage> m_wei{};
     QLineEdit* m_page = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_next = nullptr;

@@ -1,10 +1,30 @@
 #include "app/MessageBoxDialogs.h"
 
+#include "app/QtTranslation.h"
 #include "app/Texts.h"
 
+#include <QAbstractButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+
+namespace {
+
+// Without Qt's translation the standard buttons would read English: the captions are then set here.
+void captionButtons(QMessageBox& box) {
+    if (qtSpeaksChinese())
+        return;
+    const struct {
+        QMessageBox::StandardButton button;
+        const QString& caption;
+    } captions[] = {
+        {QMessageBox::Yes, Texts::buttonYes}, {QMessageBox::No, Texts::buttonNo}, {QMessageBox::Ok, Texts::buttonOk}};
+    for (const auto& c : captions)
+        if (QAbstractButton* button = box.button(c.button))
+            button->setText(c.caption);
+}
+
+} // namespace
 
 MessageBoxDialogs::MessageBoxDialogs(QWidget* parent)
     : m_parent(parent) {}
@@ -15,18 +35,28 @@ bool MessageBoxDialogs::ask(const QString& text, const QString& title) {
     box.setObjectName(QStringLiteral("askBox"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    captionButtons(box);
     return box.exec() == QMessageBox::Yes;
 }
 
 void MessageBoxDialogs::tell(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, Texts::appTitle, text, QMessageBox::Ok, m_parent);
     box.setObjectName(QStringLiteral("tellBox"));
+    captionButtons(box);
     box.exec();
 }
 
 QString MessageBoxDialogs::input(const QString& prompt, const QString& title, bool masked) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, title, prompt,
-                                               masked ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
-    return ok ? text : QString();
+    // Built by hand rather than by getText(), so that the buttons can be captioned; the same dialog otherwise.
+    QInputDialog box(m_parent);
+    box.setObjectName(QStringLiteral("inputBox"));
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (!qtSpeaksChinese()) {
+        box.setOkButtonText(Texts::buttonOk);
+        box.setCancelButtonText(Texts::buttonCancel);
+    }
+    // Cancel and an empty answer read the same to the caller: the text only when OK was pressed.
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }

@@ -31,6 +31,12 @@ inline const QString previousPage = QStringLiteral("<< 上页");
 inline const QString nextPage = QStringLiteral("下页 >>");
 inline const QString emptyCounter = QStringLiteral("共0页 0条记录");
 
+// The captions of the standard buttons, for where Qt's own Chinese translation is not installed.
+inline const QString buttonYes = QStringLiteral("是(&Y)");
+inline const QString buttonNo = QStringLiteral("否(&N)");
+inline const QString buttonOk = QStringLiteral("确定");
+inline const QString buttonCancel = QStringLiteral("取消");
+
 // Exit
 inline const QString exitQuestion = QStringLiteral("您确定要退出Marvolen软件吗？");
 inline const QString exitTitle = QStringLiteral("是否退出软件");
@@ -132,6 +138,17 @@ inline QString areaUnreachable(const QString& address, int port) {
            QStringLiteral("，请确认本机在局内网中并且服务器已开启。本地数据未做任何改动。");
 }
 inline const QString areaLoginRefused = QStringLiteral("服务器拒绝登录：用户名或密码错误。本地数据未做任何改动。");
+inline QString areaNoDatabase(const QString& database, const QString& settingsFile) {
+    return QStringLiteral("服务器上没有名为【") + database +
+           QStringLiteral("】的数据库，或此登录无权打开它。请联系管理员检查") + settingsFile +
+           QStringLiteral("中的数据库名称(database)，密码无须重新输入。本地数据未做任何改动。");
+}
+inline const QString areaPasswordUnusable =
+    QStringLiteral("密码中含有“};”，数据库驱动无法接收这样的密码，因此没有连接服务器。请联系管理员更换密码。"
+                   "本地数据未做任何改动。");
+inline const QString areaNoQueryTimeout =
+    QStringLiteral("本机的数据库驱动不接受查询超时设置，服务器不应答时导入将无法结束，因此没有导入。请联系管理员。"
+                   "本地数据未做任何改动。");
 inline QString areaStoppedEarly(const QString& area, qint64 stored) {
     return QStringLiteral("与服务器的连接中断或超时，台区【") + area +
            QStringLiteral("】的导入提前停止！已保存到本地的户数:") + QString::number(stored);
@@ -157,7 +174,6 @@ inline const QString storeBusy = QStringLiteral("数据库文件configthis.mdb�
 inline const QString storeReadOnly = QStringLiteral("数据库文件configthis.mdb或其所在文件夹是只读的，数据无法保存。");
 inline const QString storeDiskFull = QStringLiteral("磁盘空间不足，数据无法保存到数据库文件configthis.mdb。");
 inline const QString storeWriteFailed = QStringLiteral("数据无法保存到数据库文件configthis.mdb。");
-inline const QString clipboardUnavailable = QStringLiteral("无法读取剪贴板，请稍后再试。");
 
 // The command line (marvolen --help, --version) and where the files are looked for.
 inline QString versionLine(const QString& version) {

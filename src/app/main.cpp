@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/QtTranslation.h"
 #include "app/Texts.h"
+#include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(Texts::appTitle);
+    // Without it the boxes' own buttons are captioned by the program (see MessageBoxDialogs).
+    loadQtTranslation(app);
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(9);
@@ -27,7 +31,8 @@ int main(int argc, char* argv[]) {
     // The store is read on a second thread while the window is built on this one; the window is shown only once
     // everything it shows has been read.
     auto opening = std::async(std::launch::async, readOpeningView, LocalStore::defaultPath());
-    MainWindow window;
+    KeychainSecretStore secrets(QStringLiteral("Marvolen工具 area server"));
+    MainWindow window(nullptr, QString(), &secrets);
     if (!window.load(opening.get()))
         return 1;
     window.show();

@@ -28,6 +28,23 @@ UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
     return UserWriteView{row.userid, {row.username, row.bnumber, c.jing, c.wei, row.adress, row.wz2}};
 }
 
+QString connectFailureMessage(AreaServer::Failure failure, const AreaServerSettings& settings) {
+    switch (failure) {
+    case AreaServer::Failure::LoginRefused:
+        return Texts::areaLoginRefused;
+    case AreaServer::Failure::NoDatabase:
+        return Texts::areaNoDatabase(settings.database, AreaServerSettings::fileName());
+    case AreaServer::Failure::PasswordUnusable:
+        return Texts::areaPasswordUnusable;
+    case AreaServer::Failure::NoQueryTimeout:
+        return Texts::areaNoQueryTimeout;
+    case AreaServer::Failure::NoDriver:
+        return Texts::areaNoDriver;
+    default:
+        return Texts::areaUnreachable(settings.address, settings.port);
+    }
+}
+
 Coordinates coordinatesOf(const AreaRow& row) {
     if (!row.wz2.isEmpty() && positionQualifies(row.wz2))
         return coordinatesFromPosition(row.wz2);
@@ -67,12 +84,7 @@ void AreaImport::run() {
             password = m_password.askAgain(m_dialogs, key);
             continue;
         }
-        if (failure == AreaServer::Failure::LoginRefused)
-            m_dialogs.tell(Texts::areaLoginRefused);
-        else if (failure == AreaServer::Failure::NoDriver)
-            m_dialogs.tell(Texts::areaNoDriver);
-        else
-            m_dialogs.tell(Texts::areaUnreachable(settings->address, settings->port));
+        m_dialogs.tell(connectFailureMessage(failure, *settings));
         return;
     }
     if (!password)

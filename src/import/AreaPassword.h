@@ -5,14 +5,16 @@
 #include <QString>
 #include <optional>
 
+class SecretStore;
+
 // The area server's password. It is never in the code, on disk in the clear, in a log or in a message: it lives
-// in the desktop's secret store (QtKeychain). When the store holds none, or the server refuses it, the operator is
-// asked in a masked box; a password the server accepted is put into the store. Where no secret store runs, the
-// password is asked once per run and kept in this object's memory only.
+// in a secret store (the desktop's, through QtKeychain, in the program). When the store holds none, or the server
+// refuses it, the operator is asked in a masked box; a password the server accepted is put into the store. Where no
+// secret store runs, the password is asked once per run and kept in this object's memory only.
 class AreaPassword final {
 public:
-    // useSecretStore false keeps the password in memory only (tests, and machines without a desktop session).
-    explicit AreaPassword(bool useSecretStore = true);
+    // store: where the password is kept between runs; it must outlive this object.
+    explicit AreaPassword(SecretStore& store);
 
     // account: which server the password is for (login@address:port), its key in the secret store.
 
@@ -27,11 +29,9 @@ public:
     bool cameFromOperator() const { return m_fromOperator; }
 
 private:
-    std::optional<QString> readStore(const QString& account) const;
-    void writeStore(const QString& account, const QString& password) const;
     std::optional<QString> ask(Dialogs& dialogs);
 
-    bool m_useSecretStore;
+    SecretStore& m_store;
     QString m_account;
     QString m_kept;
     bool m_fromOperator = false;

@@ -8,6 +8,8 @@
 #include <sqlext.h>
 #include <vector>
 
+Q_LOGGING_CATEGORY(lcAreaServer, "marvolen.areaserver", QtInfoMsg)
+
 namespace {
 const QString areaStatement =
     QStringLiteral("select * from allusers where gongb like ? and wz2<>'' order by box,getid");
@@ -27,19 +29,32 @@ QString nextConnectionName() {
     return QStringLiteral("areaserver-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-bool isLoginRefusal(const QSqlError& error) {
-    // 18456: login failed; 18486/18487/18488: account locked, password expired, must be changed.
-    const QString text =
-        error.nativeErrorCode() + QLatin1Char(' ') + error.databaseText() + QLatin1Char(' ') + error.driverText();
-    for (const char* code : {"18456", "18486", "18487", "18488", "Login failed"})
+QString errorText(const QSqlError& error) {
+    return error.nativeErrorCode() + QLatin1Char(' ') + error.databaseText() + QLatin1Char(' ') + error.driverText();
+}
+
+bool saysAny(const QString& text, std::initializer_list<const char*> codes) {
+    for (const char* code : codes)
         if (text.contains(QLatin1String(code), Qt::CaseInsensitive))
             return true;
     return false;
 }
+
+// 4060: the database named in the login can't be opened. The server then refuses the login as well (18456), so
+// this is looked for first: the password was fine.
+bool isMissingDatabase(const QString& text) {
+    return saysAny(text, {"4060", "Cannot open database"});
+}
+
+// 18456: login failed; 18486/18487/18488: account locked, password expired, must be changed.
+bool isLoginRefusal(const QString& text) {
+    return saysAny(text, {"18456", "18486", "18487", "18488", "Login failed"});
+}
 } // namespace
 
-AreaServer::AreaServer(const AreaServerSettings& settings)
+AreaServer::AreaServer(const AreaServerSettings& settings, QueryTimeout queryTimeout)
     : m_settings(settings)
+    , m_queryTimeout(std::move(queryTimeout))
     , m_connectionName(nextConnectionName()) {}
 
 AreaServer::~AreaServer() {
@@ -62,7 +77,8 @@ AreaServer::Failure AreaServer::open(const QString& password) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
         return m_failure = Failure::NoDriver;
     if (!bracable(password)) // it could never reach the server intact
-        return m_failure = Failure::LoginRefused;
+        return m_failure = Failure::PasswordUnusable;
+    m_password = password;
     for (const QString& value : {m_settings.address, m_settings.database, m_settings.login, m_settings.tdsVersion})
         if (!bracable(value))
             return m_failure = Failure::Unreachable;
@@ -73,10 +89,13 @@ AreaServer::Failure AreaServer::open(const QString& password) {
                                .arg(m_settings.loginTimeoutSeconds)
                                .arg(m_settings.queryTimeoutSeconds));
     if (m_db.open())
-        return m_failure = Failure::None;
+        return m_failure = prepareStatement() ? Failure::None : m_failure;
     const QSqlError error = m_db.lastError();
-    m_driverMessage = error.text();
-    if (isLoginRefusal(error))
+    noteDriverMessage(QLatin1Char('[') + error.nativeErrorCode() + QStringLiteral("] ") + error.text());
+    const QString text = errorText(error);
+    if (isMissingDatabase(text))
+        return m_failure = Failure::NoDatabase;
+    if (isLoginRefusal(text))
         return m_failure = Failure::LoginRefused;
     if (error.text().contains(QLatin1String("Can't open lib"), Qt::CaseInsensitive) ||
         error.text().contains(QLatin1String("not found"), Qt::CaseInsensitive))
@@ -106,6 +125,25 @@ QString driverDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 }
 } // namespace
 
+void AreaServer::noteDriverMessage(const QString& message) {
+    m_driverMessage = message;
+    // A driver could echo the connection string back: the password never reaches the log.
+    QString logged = message;
+    if (!m_password.isEmpty())
+        logged.replace(m_password, QStringLiteral("***"));
+    qCInfo(lcAreaServer).noquote() << "server" << m_settings.address << m_settings.port << "database"
+                                   << m_settings.database << "- the driver says:" << logged;
+}
+
+bool AreaServer::setQueryTimeout(void* statement, int seconds) {
+    const auto wanted = static_cast<SQLULEN>(seconds);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(wanted), 0)))
+        return false;
+    // A driver may take another value with a warning (01S02) rather than refuse: only the one asked for counts.
+    SQLULEN taken = 0;
+    return SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, &taken, 0, nullptr)) && taken == wanted;
+}
+
 // The statement runs on the connection's own ODBC handle rather than through QSqlQuery: Qt reads every value with
 // its own SQLGetData round and converts it through 8-bit text, which makes it the slow side of the import, and it
 // binds a QString as 8-bit VARCHAR, which a server without a Chinese code page can't match against. Here the area
@@ -134,12 +172,7 @@ struct AreaServer::Statement {
     }
 };
 
-bool AreaServer::selectArea(const QString& area) {
-    const auto fail = [this](SQLSMALLINT type, SQLHANDLE handle) {
-        m_driverMessage = driverDiagnostics(type, handle);
-        m_failure = Failure::QueryFailed;
-        return false;
-    };
+bool AreaServer::prepareStatement() {
     const QVariant connection = m_db.driver()->handle();
     // QODBC hands out its connection handle as a void* (SQLHANDLE).
     if (!connection.isValid() || connection.metaType() != QMetaType::fromType<void*>()) {
@@ -149,15 +182,38 @@ bool AreaServer::selectArea(const QString& area) {
     const SQLHDBC dbc = connection.value<void*>();
     m_statement = std::make_unique<Statement>();
     Statement& st = *m_statement;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.handle)))
-        return fail(SQL_HANDLE_DBC, dbc);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.handle))) {
+        noteDriverMessage(driverDiagnostics(SQL_HANDLE_DBC, dbc));
+        m_statement.reset();
+        m_failure = Failure::QueryFailed;
+        return false;
+    }
     // Forward-only and read-only: a scrollable cursor makes FreeTDS open a server cursor with one round trip per
-    // row. Without a query timeout a server that stops answering would hang the import for good.
+    // row.
     SQLSetStmtAttr(st.handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
     SQLSetStmtAttr(st.handle, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0);
-    SQLSetStmtAttr(st.handle, SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_settings.queryTimeoutSeconds)), 0);
+    // Without the query timeout a server that stops answering would hang the import for good: no import without it.
+    if (!m_queryTimeout(st.handle, m_settings.queryTimeoutSeconds)) {
+        noteDriverMessage(QStringLiteral("query timeout of %1 s refused: ").arg(m_settings.queryTimeoutSeconds) +
+                          driverDiagnostics(SQL_HANDLE_STMT, st.handle));
+        m_statement.reset();
+        m_failure = Failure::NoQueryTimeout;
+        return false;
+    }
+    return true;
+}
 
+bool AreaServer::selectArea(const QString& area) {
+    const auto fail = [this](SQLSMALLINT type, SQLHANDLE handle) {
+        noteDriverMessage(driverDiagnostics(type, handle));
+        m_failure = Failure::QueryFailed;
+        return false;
+    };
+    if (!m_statement || m_statement->handle == SQL_NULL_HSTMT) {
+        m_failure = Failure::QueryFailed;
+        return false;
+    }
+    Statement& st = *m_statement;
     st.area.assign(area.utf16(), area.utf16() + area.size());
     st.area.push_back(0);
     st.areaLength = static_cast<SQLLEN>(area.size() * sizeof(SQLWCHAR));
@@ -227,7 +283,7 @@ bool AreaServer::next(AreaRow* row) {
         if (!SQL_SUCCEEDED(result)) {
             // A broken connection, or the query timeout on a server that stopped answering. The rows that did
             // arrive before it are still handed out.
-            m_driverMessage = driverDiagnostics(SQL_HANDLE_STMT, st.handle);
+            noteDriverMessage(driverDiagnostics(SQL_HANDLE_STMT, st.handle));
             m_failure = Failure::Broken;
             st.last = true;
             SQLULEN good = 0;

@@ -234,12 +234,8 @@ std::optional<QString> correctedSmall(const Decimal& decimal, qint64 correctionT
     return QString::fromLatin1(p, text + sizeof text - p);
 }
 
-} // namespace
-
-bool positionQualifies(QStringView position) {
-    return position.contains(QStringLiteral(",2"));
-}
-
+// The piece rounded and corrected, or nothing when it is no number. The correction is applied in units of 1e-7,
+// so the latitude's seven-decimal correction stays exact.
 std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionTenMillionths) {
     const auto decimal = readDecimal(piece.trimmed());
     if (!decimal)
@@ -248,6 +244,12 @@ std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionT
         return fast;
     const auto value = readTenMillionths(*decimal);
     return formatMillionths(roundOffLastDigit(plus(*value, correctionTenMillionths)));
+}
+
+} // namespace
+
+bool positionQualifies(QStringView position) {
+    return position.contains(QStringLiteral(",2"));
 }
 
 Coordinates coordinatesFromPosition(QStringView position) {

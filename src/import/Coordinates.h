@@ -18,7 +18,3 @@ bool positionQualifies(QStringView position);
 // from zero as the decimal number it reads as (at most 15 significant digits), corrected (−0.004309 longitude,
 // +0.0025535 latitude) and rounded again; the texts have exactly six decimals and no grouping.
 Coordinates coordinatesFromPosition(QStringView position);
-
-// The correction is applied in units of 1e-7, so the latitude's seven-decimal correction stays exact.
-// Exposed for the tests: the piece rounded and corrected, or nothing when it is no number.
-std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionTenMillionths);

@@ -86,7 +86,6 @@ public:
     // Classifies a failed statement and remembers it; returns false so callers can `return fail(q)`.
     bool fail(const QSqlQuery& query);
     bool fail(const QSqlError& error);
-    void setFailure(StoreFailure failure) { m_failure = failure; }
 
 private:
     bool openExisting();

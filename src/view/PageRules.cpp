@@ -3,7 +3,6 @@
 #include "app/Texts.h"
 
 #include <QRegularExpression>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -30,10 +29,9 @@ std::optional<qint16> readPageNumber(const QString& text, const QLocale& locale)
                              .toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
-    const int previousMode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(value);
-    std::fesetround(previousMode);
+    // Halves go to the even neighbour. remainder() is exact and ties to even whatever the rounding mode, so no
+    // floating-point environment is read or changed.
+    const double rounded = value - std::remainder(value, 1.0);
     if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
         return std::nullopt;
     return static_cast<qint16>(rounded);

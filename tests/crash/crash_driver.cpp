@@ -8,6 +8,7 @@
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/ReportImport.h"
+#include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 
@@ -48,7 +49,8 @@ int importArea(const QStringList& args) {
     dialogs.inputs = {args.at(3), args.at(4)};
     dialogs.answers = {false};
     PacedWindow window(args.at(5).toULong());
-    AreaPassword password(false);
+    MemorySecretStore secrets;
+    AreaPassword password(secrets);
     AreaImport(dialogs, window, password, args.at(2)).run();
     const QStringList told = dialogs.told();
     std::printf("done %s\n", told.isEmpty() ? "" : told.constLast().toUtf8().constData());

@@ -20,8 +20,10 @@ Writing a scenario:
 What is at hand:
 - self.desktop (Desktop): display, env, clipboard() / wait_clipboard(text) / set_clipboard(text) through xclip
   run as a separate process, screenshot() → Image with pixel(x, y), run(argv).
-- self.start_app(users=..., gopage=..., goid=..., config_row=True, seed=True) → App: copies the binary into a fresh
-  temporary folder with a configthis.mdb seeded by python's sqlite3 module (the program's own schema), starts it and
+- self.desktop.start_bus(activatable=()) → the address of a further session bus (every program started here runs
+  on a bus of the desktop's own, never on the bus or keyring of the machine).
+- self.start_app(users=..., gopage=..., goid=..., config_row=True, seed=True, env=None) → App: copies the binary
+  into a fresh temporary folder with a configthis.mdb seeded by python's sqlite3 module (the program's own schema), starts it and
   waits for its window. App gives: window (X id), title(), wm_state(), geometry(), menu_bar_height(),
   label_rect(kind, slot) in client-area pixels, click(x, y) / click_label(kind, slot) in client-area pixels,
   key("ctrl+q"), type_text(text), pixel(x, y) of the client area from a root screenshot, label_background(kind,
@@ -170,6 +172,8 @@ class Desktop:
         for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"):
             self.env.pop(key, None)
         self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        # A session bus of its own: the program never reaches the desktop's bus, nor its keyring.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_bus()
         self._start_openbox()
 
     def spawn(self, argv, log_name, env=None, cwd=None, **kwargs):
@@ -181,28 +185,53 @@ class Desktop:
         return process
 
     def _start_xvfb(self):
+        self.display = ":" + self._spawn_and_read(["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24",
+                                                   "-nolisten", "tcp", "-noreset"], "xvfb.log", "Xvfb")
+
+    def _spawn_and_read(self, argv, log_name, what):
+        """Starts argv, in which "{fd}" stands for the writing end of a pipe, and returns the first line the
+        program writes there."""
         read_fd, write_fd = os.pipe()
         try:
-            self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                        "-noreset"], "xvfb.log", env=dict(os.environ), pass_fds=(write_fd,))
+            self.spawn([arg.replace("{fd}", str(write_fd)) for arg in argv], log_name, env=dict(os.environ),
+                       pass_fds=(write_fd,))
             os.close(write_fd)
             write_fd = None
-            number = b""
+            line = b""
             deadline = time.monotonic() + WAIT_SECONDS
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                ready, _, _ = select.select([read_fd], [], [], max(left, 0))
+            while not line.endswith(b"\n"):
+                ready, _, _ = select.select([read_fd], [], [], max(deadline - time.monotonic(), 0))
                 if not ready:
-                    raise HarnessError("Xvfb did not report its display")
-                chunk = os.read(read_fd, 16)
+                    raise HarnessError(f"{what} did not report")
+                chunk = os.read(read_fd, 256)
                 if not chunk:
-                    raise HarnessError("Xvfb ended before reporting its display: " + self.log("xvfb.log"))
-                number += chunk
-            self.display = ":" + number.decode().strip()
+                    raise HarnessError(f"{what} ended before reporting: " + self.log(log_name))
+                line += chunk
+            return line.decode().strip()
         finally:
             os.close(read_fd)
             if write_fd is not None:
                 os.close(write_fd)
+
+    def start_bus(self, activatable=()):
+        """A session bus (dbus-daemon) with no services but the names in activatable, which the bus offers to
+        start and which never start (a call to one waits); returns its address."""
+        folder = tempfile.mkdtemp(prefix="bus-", dir=self.workdir)
+        services = os.path.join(folder, "services")
+        os.mkdir(services)
+        for name in activatable:
+            with open(os.path.join(services, name + ".service"), "w") as f:
+                f.write(f"[D-BUS Service]\nName={name}\nExec=/bin/sleep 60\n")
+        config = os.path.join(folder, "bus.conf")
+        with open(config, "w") as f:
+            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
+                    '"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                    f"<busconfig><type>session</type><listen>unix:tmpdir={folder}</listen><auth>EXTERNAL</auth>"
+                    f'<servicedir>{services}</servicedir><limit name="service_start_timeout">60000</limit>'
+                    '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                    '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
+        return self._spawn_and_read(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address={fd}"],
+                                    "dbus.log", "dbus-daemon")
 
     def _start_openbox(self):
         self.spawn(["openbox", "--sm-disable"], "openbox.log")
@@ -267,8 +296,9 @@ class Desktop:
 class App:
     """One run of the real binary in its own folder, next to its own configthis.mdb."""
 
-    def __init__(self, desktop, folder, binary):
+    def __init__(self, desktop, folder, binary, env=None):
         self.desktop = desktop
+        self.env = env
         self.folder = folder
         self.binary = binary
         self.db_path = os.path.join(folder, "configthis.mdb")
@@ -278,7 +308,7 @@ class App:
 
     def start(self):
         self.runs += 1
-        self.process = self.desktop.spawn([self.binary], f"marvolen-{self.runs}.log", cwd=self.folder)
+        self.process = self.desktop.spawn([self.binary], f"marvolen-{self.runs}.log", env=self.env, cwd=self.folder)
         self.window = wait_until(self._find_window, "the main window to be mapped")
         wait_until(lambda: self.geometry()[3] > CLIENT_HEIGHT, "the window to reach its size")
         # Painted and under the window manager's control once openbox has framed it.
@@ -409,7 +439,7 @@ class App:
     def launch(self):
         """Starts the program without waiting for its main window (for start-ups that end in a message)."""
         self.runs += 1
-        self.process = self.desktop.spawn([self.binary], f"marvolen-{self.runs}.log", cwd=self.folder)
+        self.process = self.desktop.spawn([self.binary], f"marvolen-{self.runs}.log", env=self.env, cwd=self.folder)
         return self
 
     def answer_message(self, title=APP_TITLE, key="Return"):
@@ -499,9 +529,10 @@ class E2ETest(unittest.TestCase):
         shutil.copy2(binary_path(), binary)
         return folder, binary
 
-    def start_app(self, users=(), gopage=0, goid=0, config_row=True, seed=True):
+    def start_app(self, users=(), gopage=0, goid=0, config_row=True, seed=True, env=None):
+        """env: the program's whole environment, when not the desktop's (self.desktop.env)."""
         folder, binary = self.make_folder()
-        app = App(self.desktop, folder, binary)
+        app = App(self.desktop, folder, binary, env)
         if seed:
             seed_database(app.db_path, users, gopage, goid, config_row)
         self.apps.append(app)

@@ -2,6 +2,7 @@
 // the record labels show its result.
 #include "app/MainWindow.h"
 #include "app/Texts.h"
+#include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"
@@ -14,13 +15,9 @@
 
 class TestAreaImportMenu final : public QObject {
     Q_OBJECT
-private Q_SLOTS:
-    void menuItemRunsTheImport() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("configthis.mdb"));
-        const QString area = QStringLiteral("城南台区");
-        TdsServer server(QFINDTESTDATA("tds/tds_server.py"), dir.path());
+
+    // Starts the server with eleven users of the area and points the settings beside path at it.
+    static bool serve(TdsServer& server, const QString& path, const QString& area) {
         QVector<ServerUser> users;
         for (int i = 1; i <= 11; ++i) {
             ServerUser u;
@@ -32,14 +29,33 @@ private Q_SLOTS:
             u.getid = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
             users << u;
         }
-        QVERIFY(server.setUsers(users));
-        QVERIFY2(server.start(), qPrintable(server.error()));
-        QVERIFY(server.writeSettingsBeside(path));
+        return server.setUsers(users) && server.start() && server.writeSettingsBeside(path);
+    }
+
+    const QString area = QStringLiteral("城南台区");
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TdsServer> m_server;
+    QString m_path;
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_path = m_dir->filePath(QStringLiteral("configthis.mdb"));
+        m_server = std::make_unique<TdsServer>(QFINDTESTDATA("tds/tds_server.py"), m_dir->path());
+        QVERIFY(serve(*m_server, m_path, area));
+    }
+    void cleanup() {
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    void menuItemRunsTheImport() {
 
         ScriptedDialogs dialogs;
         dialogs.inputs = {area, TdsServer::Options().password};
         dialogs.answers = {true};
-        MainWindow window(&dialogs, path);
+        MainWindow window(&dialogs, m_path);
         QVERIFY(window.load());
         auto* item = window.findChild<QAction*>(QStringLiteral("jhrgefderfswde"));
         QVERIFY(item);
@@ -57,6 +73,35 @@ private Q_SLOTS:
         QCOMPARE(window.findChild<ClickableLabel*>(QStringLiteral("userid_0"))->text(), QStringLiteral("0000000001"));
         QCOMPARE(window.findChild<ClickableLabel*>(QStringLiteral("jing_0"))->text(), QStringLiteral("110.119147"));
         QCOMPARE(window.findChild<ClickableLabel*>(QStringLiteral("wei_9"))->text(), QStringLiteral("21.656875"));
+    }
+
+    // The window keeps the password in the store it was given: a password found there is used without a box, one
+    // the operator typed is put there once the server took it.
+    void passwordKeptInTheStoreGivenToTheWindow() {
+        const QString key = QStringLiteral("sa@127.0.0.1:") + QString::number(m_server->port());
+        const QString password = TdsServer::Options().password;
+
+        MemorySecretStore typedIn;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.inputs = {area, password};
+            MainWindow window(&dialogs, m_path, &typedIn);
+            QVERIFY(window.load());
+            window.jhrgefderfswde_Click();
+            QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(area, 11)});
+        }
+        QCOMPARE(typedIn.read(key), std::optional<QString>(password));
+
+        MemorySecretStore kept;
+        kept.write(key, password);
+        ScriptedDialogs dialogs;
+        dialogs.inputs = {area};
+        MainWindow window(&dialogs, m_path, &kept);
+        QVERIFY(window.load());
+        window.jhrgefderfswde_Click();
+        QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(area, 11)});
+        for (const ScriptedDialogs::Shown& shown : dialogs.shown)
+            QVERIFY(!shown.masked);
     }
 };
 

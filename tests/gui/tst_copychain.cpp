@@ -237,6 +237,49 @@ private Q_SLOTS:
         QCOMPARE(m_copies, run);
     }
 
+    // The tick copies the slot's label as it stands when it fires: a page shown meanwhile gives that page's
+    // longitude, and its label turns green.
+    void pageChangedWhileACopyIsPending() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"configthis.mdb"_s);
+        {
+            LocalStore store(path);
+            QVERIFY(store.isOpen());
+            UserWriter writer(store);
+            for (int i = 0; i < 20; ++i)
+                QVERIFY(writer.write(
+                    UserWrite{u"P%1"_s.arg(i), u"用户%1"_s.arg(i), {}, u"116.%1"_s.arg(i), u"39.%1"_s.arg(i), {}, {}}));
+            QVERIFY(writer.finish());
+        }
+        ScriptedDialogs dialogs;
+        MainWindow window(&dialogs, path);
+        QVERIFY(window.load());
+        window.show();
+        window.chain().autocopy1 = 30;
+        const auto slotLabel = [&window](const QString& name) { return window.findChild<ClickableLabel*>(name); };
+        QTest::mouseClick(slotLabel(u"userid_2"_s), Qt::LeftButton);
+        window.showPage(u"2"_s); // slot 2 now shows user 12
+        QCOMPARE(slotLabel(u"jing_2"_s)->text(), u"116.12"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_copies, (QStringList{u"P2"_s, u"116.12"_s}), 3000);
+        QCOMPARE(slotLabel(u"jing_2"_s)->background(), Colours::paleGreen);
+    }
+
+    // autoid is a public field: a slot off the page, put there by anyone, copies nothing and highlights nothing.
+    void tickForASlotOffThePageCopiesNothing() {
+        setDelays(20, 10);
+        QTest::mouseClick(label(u"userid"_s, 1), Qt::LeftButton);
+        chain().autoid = 12; // where the longitude's array would run into the latitudes'
+        QTest::qWait(100);
+        QCOMPARE(m_copies, QStringList{u"U1"_s});
+        for (int slot = 0; slot < 10; ++slot)
+            QCOMPARE(label(u"wei"_s, slot)->background(), Colours::lightGrey);
+        QCOMPARE(label(u"userid"_s, 1)->background(), Colours::paleGreen);
+        chain().autoid = -1;
+        m_window->Timer2_Timer();
+        QCOMPARE(m_copies, QStringList{u"U1"_s});
+    }
+
     void clickOnTheStopwatchHidesItAndCancelsNothing() {
         setDelays(20, -2000);
         QTest::mouseClick(label(u"userid"_s, 4), Qt::LeftButton);

@@ -35,6 +35,15 @@ struct Form2 {
         , submit(dialog.findChild<QPushButton*>(u"Command1"_s)) {}
 };
 
+// The dialog shown over a window of its own, with a fresh chain.
+struct ShownForm2 {
+    QWidget parent;
+    CopyChain chain;
+    ScriptedDialogs dialogs;
+    Form2 form{chain, dialogs, &parent};
+    ShownForm2() { form.dialog.show(); }
+};
+
 } // namespace
 
 class TestSettings : public QObject {
@@ -149,11 +158,9 @@ private Q_SLOTS:
     }
 
     void closeBoxDropsTheEdits() {
-        QWidget parent;
-        CopyChain chain;
-        ScriptedDialogs dialogs;
-        Form2 form(chain, dialogs, &parent);
-        form.dialog.show();
+        ShownForm2 shown;
+        Form2& form = shown.form;
+        const CopyChain& chain = shown.chain;
         form.text1->setText(u"100"_s);
         form.check1->setChecked(true);
         form.check2->setChecked(true);
@@ -161,6 +168,30 @@ private Q_SLOTS:
         QCOMPARE(form.dialog.result(), int{QDialog::Rejected});
         QCOMPARE(int{chain.autocopy1}, -4000);
         QCOMPARE(int{chain.autocopy2}, -2000);
+    }
+
+    // Open, its client area sits at the designed place (6030, 5145 twips) whatever frame the window system adds.
+    // Escape neither closes it nor drops the edits; 提交 still writes them afterwards.
+    void openDialogSitsInPlaceAndIgnoresEscape() {
+        ShownForm2 shown;
+        Form2& form = shown.form;
+        const CopyChain& chain = shown.chain;
+        QVERIFY(QTest::qWaitForWindowExposed(&form.dialog));
+        QCOMPARE(form.dialog.geometry(), QRect(402, 343, 318, 229));
+        QCOMPARE(form.dialog.mapToGlobal(QPoint(0, 0)), QPoint(402, 343));
+
+        form.check1->setChecked(true);
+        form.text1->setText(u"100"_s);
+        for (QWidget* focus : std::initializer_list<QWidget*>{form.text1, form.check2, form.submit}) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY(form.dialog.isVisible());
+        }
+        QCOMPARE(form.text1->text(), u"100"_s);
+        QVERIFY(form.check1->isChecked());
+        form.submit->click();
+        QVERIFY(!form.dialog.isVisible());
+        QCOMPARE(int{chain.autocopy1}, 100);
     }
 
     void menuCommandOpensItAboveTheMainWindow() {

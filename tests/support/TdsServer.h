@@ -28,6 +28,7 @@ struct ServerUser {
 
 struct TdsServerOptions {
     QString password = QStringLiteral("Pw;{x}1");
+    QString database; // the only database a login may name; any when empty
     int dropAfter = -1;
     int stallAfter = -1;
     bool neverAnswer = false;
@@ -91,6 +92,8 @@ public:
             args << QStringLiteral("--drop-after") << QString::number(options.dropAfter);
         if (options.stallAfter >= 0)
             args << QStringLiteral("--stall-after") << QString::number(options.stallAfter);
+        if (!options.database.isEmpty())
+            args << QStringLiteral("--database") << options.database;
         if (options.neverAnswer)
             args << QStringLiteral("--never-answer");
         m_process.setProcessChannelMode(QProcess::SeparateChannels);

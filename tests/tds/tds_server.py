@@ -239,6 +239,13 @@ class Connection:
         password = bytes((((b ^ 0xA5) << 4) & 0xF0) | ((b ^ 0xA5) >> 4) for b in scrambled).decode("utf-16-le")
         database = field(8).decode("utf-16-le") or "Tollamy"
         self.log(f"LOGIN user={user} database={database} tds=0x{version:08x} packet={requested}")
+        if self.options.database and database != self.options.database:
+            # As SQL Server does: the database can't be opened, and so the login fails as well.
+            self.send(message(0xAA, 4060, f'Cannot open database "{database}" requested by the login. '
+                                          "The login failed.", state=1, severity=11) +
+                      message(0xAA, 18456, f"Login failed for user '{user}'.", state=1, severity=14) +
+                      done(0xFD, 0x0002))
+            return False
         if user != self.options.user or password != self.options.password:
             self.send(message(0xAA, 18456, f"Login failed for user '{user}'.", state=1, severity=14) +
                       done(0xFD, 0x0002))
@@ -384,6 +391,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--user", default="sa")
     parser.add_argument("--password", required=True)
+    parser.add_argument("--database", help="the one database a login may name (any, when not given)")
     parser.add_argument("--idle", type=float, default=30.0, help="end after this many seconds without activity")
     parser.add_argument("--drop-after", type=int, default=-1, help="close the connection after N rows")
     parser.add_argument("--stall-after", type=int, default=-1, help="stop answering after N rows")

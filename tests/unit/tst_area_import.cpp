@@ -3,6 +3,7 @@
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
+#include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -68,6 +70,13 @@ ServerUser user(const QString& userid, const QString& area, const QString& wz2, 
 
 const QString area = QStringLiteral("城东1号台区");
 
+// Everything logged in the area server's category while a test runs.
+QStringList serverLog;
+void captureServerLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category && QByteArray(context.category) == "marvolen.areaserver")
+        serverLog << message;
+}
+
 } // namespace
 
 class TestAreaImport final : public QObject {
@@ -90,7 +99,8 @@ class TestAreaImport final : public QObject {
     };
     // One import: the area typed, the password typed, the delete question answered.
     void import(Run& run, const QStringList& inputs, QList<bool> answers, AreaPassword* password = nullptr) {
-        AreaPassword own(false);
+        MemorySecretStore secrets;
+        AreaPassword own(secrets);
         run.dialogs.inputs = inputs;
         run.dialogs.answers = answers;
         AreaImport(run.dialogs, run.window, password ? *password : own, m_storePath).run();
@@ -324,12 +334,15 @@ private Q_SLOTS:
         QTest::newRow("listener that never answers") << QStringLiteral("silent");
         QTest::newRow("no settings file") << QStringLiteral("noini");
         QTest::newRow("no address") << QStringLiteral("noaddress");
+        QTest::newRow("wrong database name") << QStringLiteral("database");
+        QTest::newRow("password holding };") << QStringLiteral("bracepassword");
     }
     void serverFailures() {
         QFETCH(QString, kind);
         storeLocal({QStringLiteral("L1")});
         TdsServer::Options options;
         options.neverAnswer = kind == QStringLiteral("silent");
+        options.database = QStringLiteral("Tollamy");
         startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))}, options);
         QString expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), m_server->port());
         QStringList inputs = inputsFor(area);
@@ -348,17 +361,69 @@ private Q_SLOTS:
         } else if (kind == QStringLiteral("noaddress")) {
             QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("server/address"));
             expected = Texts::areaSettingsNoAddress(ini);
+        } else if (kind == QStringLiteral("database")) {
+            // The server answers 4060 and then 18456: the name is wrong, not the password.
+            QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("server/database"), QStringLiteral("Tolamy"));
+            expected = Texts::areaNoDatabase(QStringLiteral("Tolamy"), AreaServerSettings::fileName());
+        } else if (kind == QStringLiteral("bracepassword")) {
+            inputs[1] = QStringLiteral("ab};c");
+            expected = Texts::areaPasswordUnusable;
         }
         Run run;
         QElapsedTimer clock;
         clock.start();
+        serverLog.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureServerLog);
         import(run, inputs, {true});
+        qInstallMessageHandler(previous);
         QVERIFY2(clock.elapsed() < 10000, "the login timeout did not end the wait");
         QCOMPARE(run.dialogs.told(), QStringList{expected});
         QVERIFY(run.dialogs.asked().isEmpty());
         QVERIFY(run.window.titles.isEmpty());
         QCOMPARE(localUsers(m_storePath).size(), 1);
         QVERIFY(!run.dialogs.told().first().contains(TdsServer::Options().password));
+        // The password is asked once: a wrong database name is no reason to ask again.
+        const auto masked = std::count_if(run.dialogs.shown.cbegin(), run.dialogs.shown.cend(),
+                                          [](const ScriptedDialogs::Shown& shown) { return shown.masked; });
+        const bool settingsFail = kind == QStringLiteral("noini") || kind == QStringLiteral("noaddress");
+        QCOMPARE(int(masked), settingsFail ? 0 : 1);
+        // The driver's own words reach the log, the password never does.
+        const QString logged = serverLog.join(QLatin1Char('\n'));
+        for (const QString& password : {inputs.value(1), TdsServer::Options().password})
+            QVERIFY2(password.isEmpty() || !logged.contains(password), qPrintable(logged));
+        if (kind == QStringLiteral("password"))
+            QVERIFY2(logged.contains(QStringLiteral("Login failed")), qPrintable(logged));
+        if (kind == QStringLiteral("database"))
+            QVERIFY2(logged.contains(QStringLiteral("Cannot open database \"Tolamy\"")), qPrintable(logged));
+        if (kind == QStringLiteral("bracepassword"))
+            QVERIFY2(!m_server->log().contains(QStringLiteral("LOGIN")), qPrintable(m_server->log()));
+    }
+
+    // A driver that won't take the query timeout ends the import before anything is asked or changed: without it
+    // a server that stops answering would hang the program.
+    void queryTimeoutRefused() {
+        storeLocal({QStringLiteral("L1")});
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))});
+        QString error;
+        const auto settings = AreaServerSettings::load(AreaServerSettings::pathBeside(m_storePath), &error);
+        QVERIFY2(settings, qPrintable(error));
+        {
+            AreaServer real(*settings);
+            QCOMPARE(real.open(TdsServer::Options().password), AreaServer::Failure::None);
+        }
+        int askedFor = 0;
+        AreaServer refusing(*settings, [&askedFor](void*, int seconds) {
+            askedFor = seconds;
+            return false;
+        });
+        serverLog.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureServerLog);
+        QCOMPARE(refusing.open(TdsServer::Options().password), AreaServer::Failure::NoQueryTimeout);
+        qInstallMessageHandler(previous);
+        QCOMPARE(askedFor, 2);
+        QVERIFY2(serverLog.join(QLatin1Char(' ')).contains(QStringLiteral("query timeout of 2 s refused")),
+                 qPrintable(serverLog.join(QLatin1Char(' '))));
+        QVERIFY(!refusing.selectArea(area));
     }
 
     // A connection that breaks or stops answering in the middle of the rows ends the import; the rows before it
@@ -446,7 +511,8 @@ private Q_SLOTS:
     // The password is asked once a run and kept; when the server no longer takes it, the operator is asked again.
     void passwordKeptAndAskedAgain() {
         startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))});
-        AreaPassword password(false);
+        MemorySecretStore secrets;
+        AreaPassword password(secrets);
         const auto passwordBoxes = [](const Run& run) {
             int n = 0;
             for (const auto& s : run.dialogs.shown)
@@ -471,16 +537,29 @@ private Q_SLOTS:
         QCOMPARE(third.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
     }
 
-    // Where no secret store runs the real store is asked, gives up, and the operator is asked instead.
-    void withoutSecretStore() {
+    // Where no secret service runs the desktop's store isn't asked at all: the password box comes at once, and the
+    // accepted password is kept for the run only.
+    void withoutSecretService() {
         startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))});
-        AreaPassword password(true);
+        int looked = 0;
+        KeychainSecretStore store(QStringLiteral("Marvolen工具 test, never written"), [&looked] {
+            ++looked;
+            return false;
+        });
+        AreaPassword password(store);
         Run run;
         QElapsedTimer clock;
+        run.dialogs.onShow = [&clock](const ScriptedDialogs::Shown& shown) {
+            if (shown.masked)
+                QVERIFY2(clock.elapsed() < 1000, "the password box waited for a secret store");
+        };
         clock.start();
         import(run, inputsFor(area), {false}, &password);
-        QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+        QCOMPARE(looked, 2); // read, then write after the server took it
+        Run second;
+        import(second, {area}, {false}, &password);
+        QCOMPARE(second.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
     }
 };
 

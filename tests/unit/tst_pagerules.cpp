@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <cfenv>
 
 using OptPage = std::optional<qint16>;
 Q_DECLARE_METATYPE(OptPage)
@@ -77,7 +78,15 @@ void TestPageRules::readsPageNumber() {
     QFETCH(QString, text);
     QFETCH(QString, locale);
     QFETCH(OptPage, page);
-    QCOMPARE(readPageNumber(text, QLocale(locale)), page);
+    // Halves go to even whatever rounding mode the caller left behind, and that mode stays as it was.
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        QCOMPARE(std::fesetround(mode), 0);
+        const OptPage read = readPageNumber(text, QLocale(locale));
+        const int after = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        QCOMPARE(after, mode);
+        QCOMPARE(read, page);
+    }
 }
 
 void TestPageRules::firstIndex_data() {

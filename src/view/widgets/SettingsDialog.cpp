@@ -7,6 +7,7 @@
 #include "view/widgets/Pictures.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,8 +28,10 @@ SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* pare
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Texts::settingsCaption);
     setWindowIcon(Pictures::windowIcon());
-    setFixedSize(4770 / 15, 3435 / 15);
-    move(6030 / 15, 5145 / 15);
+    // The client area's place, not the frame's: move() would put the frame there and the client area a title
+    // bar lower.
+    setGeometry(twips(6030, 5145, 4770, 3435));
+    setFixedSize(size());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
@@ -89,6 +92,15 @@ void SettingsDialog::checkNumeric(QLineEdit* box, const QString& fallback) {
     // The box's default, not its previous text, comes back; this change runs the check once more and passes.
     box->setText(fallback);
     m_dialogs.tell(Texts::settingsNotNumeric);
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    // Escape would drop every edit and close: only "提交" and the close box end the dialog.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void SettingsDialog::Command1_Click() {

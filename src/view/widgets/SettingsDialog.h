@@ -9,7 +9,8 @@ class QLineEdit;
 class QPushButton;
 
 // Form2: switches the two automatic copies of the chain on or off and sets their delays. "提交" writes both delays
-// into the chain; the close box drops every edit. Nothing is stored: each opening starts from the chain's values.
+// into the chain; the close box drops every edit; Escape does nothing. Nothing is stored: each opening starts from the
+// chain's values.
 class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public Q_SLOTS:
     void Text1_Change(); // the numeric check of each box, at every change of its text
     void Text2_Change();
     void Command1_Click(); // 提交
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void checkNumeric(QLineEdit* box, const QString& fallback);

@@ -1,0 +1,23 @@
+#include "app/QtTranslation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+bool loadQtTranslation(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    // qt_zh_CN gathers the catalogues of every Qt module, qtbase's among them.
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return qtSpeaksChinese();
+}
+
+bool qtSpeaksChinese() {
+    // The context and text Qt's standard OK button is translated under.
+    return QCoreApplication::translate("QPlatformTheme", "OK") != QLatin1String("OK");
+}

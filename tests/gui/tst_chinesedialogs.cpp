@@ -1,0 +1,94 @@
+// The program's own boxes speak Chinese on their buttons: with Qt's Simplified-Chinese translation loaded as at
+// start-up, and with captions of their own where that translation is not installed. Real boxes, read while open.
+#include "app/MessageBoxDialogs.h"
+#include "app/QtTranslation.h"
+#include "app/Texts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The captions of the open box's buttons, mnemonics dropped, in the order the box lays them out; the box is then
+// closed by its last button.
+QStringList captionsOfTheOpenBox(const std::function<void()>& open) {
+    QStringList captions;
+    QTimer::singleShot(0, qApp, [&captions] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        QList<QAbstractButton*> buttons = box->findChild<QDialogButtonBox*>()->buttons();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        for (QAbstractButton* button : buttons)
+            captions << QString(button->text()).remove(QRegularExpression(u"\\(&.\\)"_s)).remove(u'&');
+        buttons.last()->click();
+    });
+    QTimer::singleShot(5000, qApp, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close(); // never hang on a box the test failed to close
+    });
+    open();
+    captions.sort();
+    return captions;
+}
+
+} // namespace
+
+class TestChineseDialogs : public QObject {
+    Q_OBJECT
+
+    QWidget m_window;
+    MessageBoxDialogs m_dialogs{&m_window};
+
+    void everyBoxSpeaksChinese() {
+        QCOMPARE(captionsOfTheOpenBox([this] { m_dialogs.ask(Texts::exitQuestion, Texts::exitTitle); }),
+                 (QStringList{u"否"_s, u"是"_s}));
+        QCOMPARE(captionsOfTheOpenBox([this] { m_dialogs.tell(Texts::cleared); }), QStringList{u"确定"_s});
+        QCOMPARE(captionsOfTheOpenBox([this] { m_dialogs.input(Texts::areaPrompt, Texts::areaPromptTitle, false); }),
+                 (QStringList{u"取消"_s, u"确定"_s}));
+        QCOMPARE(captionsOfTheOpenBox(
+                     [this] { m_dialogs.input(Texts::areaPasswordPrompt, Texts::areaPasswordTitle, true); }),
+                 (QStringList{u"取消"_s, u"确定"_s}));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_window.show(); }
+
+    // First, as on a machine without qt6-translations-l10n: the boxes caption their buttons themselves.
+    void withoutQtTranslation() {
+        QVERIFY(!qtSpeaksChinese());
+        everyBoxSpeaksChinese();
+    }
+
+    // Then with Qt's own translation, loaded as main() loads it: the boxes, and Qt's other texts such as a text
+    // box's context menu.
+    void withQtTranslation() {
+        QVERIFY2(loadQtTranslation(*qApp), "qt_zh_CN.qm missing from Qt's translations folder");
+        QVERIFY(qtSpeaksChinese());
+        everyBoxSpeaksChinese();
+        QLineEdit edit(u"文字"_s);
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << action->text();
+        QVERIFY2(std::any_of(items.cbegin(), items.cend(), [](const QString& t) { return t.contains(u"全选"_s); }),
+                 qPrintable(items.join(u" | "_s)));
+        QVERIFY2(std::none_of(items.cbegin(), items.cend(), [](const QString& t) { return t.contains(u"Select"_s); }),
+                 qPrintable(items.join(u" | "_s)));
+    }
+};
+
+QTEST_MAIN(TestChineseDialogs)
+#include "tst_chinesedialogs.moc"
