@@ -2,7 +2,7 @@
 // same rows from the same server in the same run. The import must take at most twice as long.
 //   build/bench/bench_area_import [rows]
 #include "../tests/support/TdsServer.h"
-#include "app/Dialogs.h"
+#include "common/Dialogs.h"
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/AreaServerSettings.h"
@@ -34,7 +34,7 @@ public:
     }
 };
 
-class NoWindow final : public AreaImportWindow {
+class NoWindow final : public ImportWindow {
 public:
     void setTitle(const QString&) override {}
     void showPage(const QString&) override {}

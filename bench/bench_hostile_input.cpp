@@ -5,7 +5,7 @@
 // over (a QString), runs the import command on a fresh database file and says what the operator was told.
 #include "../tests/support/ScriptedDialogs.h"
 #include "SelfChild.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
 
@@ -20,11 +20,13 @@ namespace {
 
 const QString header = QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度");
 
-class Clipboard final : public ReportWindow {
+// A clipboard holding one text, and a window that shows nothing.
+class ReportOnly final : public Clipboard, public ImportWindow {
 public:
-    explicit Clipboard(QString text)
+    explicit ReportOnly(QString text)
         : m_text(std::move(text)) {}
-    QString clipboardText() override { return m_text; }
+    QString text() override { return m_text; }
+    void setText(const QString& text) override { m_text = text; }
     void setTitle(const QString&) override {}
     void showPage(const QString&) override {}
 
@@ -87,11 +89,11 @@ const char* const names[] = {
 };
 
 int runChild(int which, const QString& path) {
-    Clipboard clipboard(caseText(which));
+    ReportOnly clipboard(caseText(which));
     ScriptedDialogs dialogs;
     QElapsedTimer clock;
     clock.start();
-    importCopiedReport(dialogs, clipboard, path);
+    ReportImport(dialogs, clipboard, clipboard, path).run();
     const double seconds = clock.nsecsElapsed() / 1e9;
     const QString told = dialogs.told().value(0).section(u'\n', 0, 0);
     std::printf("%.3f %s\n", seconds, told.toUtf8().constData());

@@ -88,8 +88,8 @@ double importSeconds(const QString& path, const QString& text, qint64* notStored
     timer.start();
     LocalStore store(path);
     qint64 progressCalls = 0;
-    const ReportImportResult result =
-        storeReport(store, text, [&](qint64, qint64, const ReportText::Values&) { ++progressCalls; });
+    const ReportImport::Result result =
+        ReportImport::store(store, text, [&](qint64, qint64, const ReportText::Values&) { ++progressCalls; });
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!store.isOpen() || result.notStored > 0 || progressCalls != result.lines) {
         std::fprintf(stderr, "import failed: open %d, not stored %lld\n", store.isOpen(),

@@ -3,7 +3,7 @@
 //   text_window          the bare window with one line of Chinese text in the program's font
 //   text_window menus    a main window with the program's menu bar, one line of Chinese text and a line edit in
 //                        the page box's serif font: the typefaces and menus the program cannot do without
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/AreaServerSettings.h"
 #include "store/DataFolder.h"
 #include "store/LocalStore.h"

@@ -1,20 +1,23 @@
 #include "app/MainWindow.h"
 
 #include "app/MessageBoxDialogs.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/ReportImport.h"
 #include "import/SecretStore.h"
+#include "platform/DesktopClipboard.h"
+#include "platform/GlobalKey.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
 #include "view/widgets/Pictures.h"
+#include "view/widgets/RecordGrid.h"
 #include "view/widgets/SettingsDialog.h"
+#include "view/widgets/Twips.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -24,11 +27,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-// Positions are kept in twips as the window was designed; 15 twips make one device-independent pixel.
-constexpr QRect twips(int left, int top, int width, int height) {
-    return {left / 15, top / 15, width / 15, height / 15};
-}
 
 constexpr QSize clientSize{4980 / 15, 7455 / 15};
 
@@ -47,7 +45,9 @@ MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, SecretStore* 
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_storePath(storePath.isEmpty() ? LocalStore::defaultPath() : storePath)
-    , m_chain(new CopyChain(this)) {
+    , m_chain(new CopyChain(this))
+    , m_clipboard(std::make_unique<DesktopClipboard>())
+    , m_finder(m_storePath) {
     if (!secrets) {
         m_ownSecrets = std::make_unique<MemorySecretStore>();
         secrets = m_ownSecrets.get();
@@ -91,46 +91,8 @@ void MainWindow::buildControls(QWidget* client) {
     m_background->setGeometry(twips(0, -120, 7020, 8400));
     m_background->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    const struct {
-        Field field;
-        const char* name;
-        int left;
-        int top;
-    } columns[] = {
-        {Field::UserId, "userid", 240, 240},
-        {Field::UserName, "username", 1710, 240},
-        {Field::Jing, "jing", 240, 480},
-        {Field::Wei, "wei", 1710, 480},
-    };
-    for (int slot = 0; slot < slotsPerPage; ++slot) {
-        for (const auto& column : columns) {
-            auto* l = new ClickableLabel(client);
-            l->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(column.name)).arg(slot));
-            l->setGeometry(twips(column.left, column.top + 600 * slot, 1485, 255));
-            l->setAlignment(Qt::AlignCenter);
-            l->setFrameShape(QFrame::Box);
-            l->setLineWidth(1);
-            l->setFocusPolicy(Qt::NoFocus);
-            labelsOf(column.field)[static_cast<size_t>(slot)] = l;
-            const Field field = column.field;
-            connect(l, &ClickableLabel::clicked, this, [this, field, slot] {
-                switch (field) {
-                case Field::UserId:
-                    userid_Click(slot);
-                    break;
-                case Field::UserName:
-                    username_Click(slot);
-                    break;
-                case Field::Jing:
-                    jing_Click(slot);
-                    break;
-                case Field::Wei:
-                    wei_Click(slot);
-                    break;
-                }
-            });
-        }
-    }
+    m_grid = new RecordGrid(client);
+    connect(m_grid, &RecordGrid::clicked, this, &MainWindow::recordClicked);
 
     // Created in tab order: the page box first, so it has the focus when the window opens.
     m_page = new QLineEdit(QStringLiteral("0"), client);
@@ -210,46 +172,6 @@ void MainWindow::buildMenus() {
     addItem(help, "jlkjslkdfsldefje", Texts::itemAboutAuthor, {}, &MainWindow::jlkjslkdfsldefje_Click);
 }
 
-std::array<ClickableLabel*, slotsPerPage>& MainWindow::labelsOf(Field field) {
-    switch (field) {
-    case Field::UserId:
-        return m_userid;
-    case Field::UserName:
-        return m_username;
-    case Field::Jing:
-        return m_jing;
-    case Field::Wei:
-        break;
-    }
-    return m_wei;
-}
-
-ClickableLabel* MainWindow::label(Field field, int slot) {
-    // The slot may come from the chain's autoid, a field anyone can write: a slot off the page copies nothing.
-    if (slot < 0 || slot >= slotsPerPage)
-        return nullptr;
-    return labelsOf(field)[static_cast<size_t>(slot)];
-}
-
-void MainWindow::resetColours() {
-    for (int slot = 0; slot < slotsPerPage; ++slot) {
-        m_userid[slot]->setBackground(Colours::white);
-        m_username[slot]->setBackground(Colours::white);
-        m_jing[slot]->setBackground(Colours::lightGrey);
-        m_wei[slot]->setBackground(Colours::lightGrey);
-    }
-}
-
-void MainWindow::hideSlots() {
-    for (int slot = 0; slot < slotsPerPage; ++slot) {
-        m_userid[slot]->hide();
-        m_username[slot]->hide();
-        m_jing[slot]->hide();
-        m_wei[slot]->hide();
-    }
-    resetColours();
-}
-
 void MainWindow::reportStoreFailure(const LocalStore& store) {
     m_dialogs->tell(store.errorMessage());
 }
@@ -259,7 +181,7 @@ bool MainWindow::load() {
 }
 
 bool MainWindow::load(const OpeningView& view) {
-    hideSlots();
+    m_grid->clear();
     if (!view.storeFailure.isEmpty()) {
         m_dialogs->tell(view.storeFailure);
         return false;
@@ -275,8 +197,8 @@ bool MainWindow::load(const OpeningView& view) {
         else
             m_dialogs->tell(view.pageFailure);
         // After the page, whose run resets every colour.
-        if (const auto goid = view.goid; goid && *goid >= 0 && *goid < slotsPerPage)
-            m_userid[*goid]->setBackground(Colours::paleGreen);
+        if (const auto goid = view.goid)
+            m_grid->highlight(Field::UserId, *goid);
     }
     return true;
 }
@@ -289,7 +211,7 @@ void MainWindow::showPage(const QString& pageText) {
 }
 
 void MainWindow::page_Change() {
-    hideSlots();
+    m_grid->clear();
     LocalStore store(m_storePath);
     const auto content = loadPage(store, m_page->text());
     if (!content) {
@@ -300,19 +222,8 @@ void MainWindow::page_Change() {
 }
 
 void MainWindow::showContent(const PageContent& content) {
-    for (int slot = 0; slot < content.slots.size(); ++slot) {
-        const SlotTexts& texts = content.slots.at(slot);
-        m_userid[slot]->show();
-        m_username[slot]->show();
-        m_jing[slot]->show();
-        m_wei[slot]->show();
-        m_userid[slot]->setText(texts.userid);
-        m_userid[slot]->setToolTip(texts.useridTip);
-        m_username[slot]->setText(texts.username);
-        m_username[slot]->setToolTip(texts.usernameTip);
-        m_jing[slot]->setText(texts.jing);
-        m_wei[slot]->setText(texts.wei);
-    }
+    m_grid->show(content.slots);
+    m_users = content.users;
     m_counter->setText(counterText(content.users));
 }
 
@@ -327,16 +238,28 @@ void MainWindow::Command2_Click() {
 }
 
 bool MainWindow::copyField(Field field, int index) {
-    ClickableLabel* target = label(field, index);
-    if (!target)
+    if (!m_grid->highlight(field, index))
         return false;
-    resetColours();
-    target->setBackground(Colours::paleGreen);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear(QClipboard::Clipboard);
-    clipboard->setText(target->text(), QClipboard::Clipboard);
+    m_clipboard->setText(m_grid->label(field, index)->text());
     QApplication::beep();
     return true;
+}
+
+void MainWindow::recordClicked(Field field, int slot) {
+    switch (field) {
+    case Field::UserId:
+        userid_Click(slot);
+        break;
+    case Field::UserName:
+        username_Click(slot);
+        break;
+    case Field::Jing:
+        jing_Click(slot);
+        break;
+    case Field::Wei:
+        wei_Click(slot);
+        break;
+    }
 }
 
 void MainWindow::userid_Click(int index) {
@@ -377,12 +300,11 @@ void MainWindow::Image2_Click() {
 
 namespace {
 
-// The import command's view of the main window.
-class ReportImportWindow final : public ReportWindow {
+// What the imports show of the main window: its title and its page box.
+class WindowForImports final : public ImportWindow {
 public:
-    explicit ReportImportWindow(MainWindow& window)
+    explicit WindowForImports(MainWindow& window)
         : m_window(window) {}
-    QString clipboardText() override { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
     void setTitle(const QString& title) override { m_window.setWindowTitle(title); }
     void showPage(const QString& pageText) override { m_window.showPage(pageText); }
 
@@ -393,21 +315,12 @@ private:
 } // namespace
 
 void MainWindow::tgyjhgfeetr_Click() {
-    ReportImportWindow window(*this);
-    importCopiedReport(*m_dialogs, window, m_storePath);
+    WindowForImports window(*this);
+    ReportImport(*m_dialogs, window, *m_clipboard, m_storePath).run();
 }
 
 void MainWindow::jhrgefderfswde_Click() {
-    class Window final : public AreaImportWindow {
-    public:
-        explicit Window(MainWindow& w)
-            : m_w(w) {}
-        void setTitle(const QString& title) override { m_w.setWindowTitle(title); }
-        void showPage(const QString& page) override { m_w.showPage(page); }
-
-    private:
-        MainWindow& m_w;
-    } window(*this);
+    WindowForImports window(*this);
     AreaImport(*m_dialogs, window, *m_areaPassword, m_storePath).run();
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "view/CopyChain.h"
+#include "view/CustomerFinder.h"
+#include "view/FieldWalk.h"
 #include "view/PageRules.h"
 
 #include <QMainWindow>
 #include <array>
 #include <memory>
 
-class ClickableLabel;
 class AreaPassword;
+class ClickableLabel;
+class Clipboard;
+class RecordGrid;
 class Dialogs;
 class LocalStore;
 struct OpeningView;
@@ -66,14 +70,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Field { UserId, UserName, Jing, Wei };
-
     void buildControls(QWidget* client);
     void buildMenus();
-    std::array<ClickableLabel*, slotsPerPage>& labelsOf(Field field);
-    ClickableLabel* label(Field field, int slot); // nothing for a slot off the page
-    void resetColours();
-    void hideSlots();
+    void recordClicked(Field field, int slot);
     bool copyField(Field field, int index); // false when the slot is off the page
     void reportStoreFailure(const LocalStore& store);
     void showContent(const PageContent& content); // fills the slots (hidden beforehand) and the counter
@@ -85,10 +84,11 @@ private:
     std::unique_ptr<SecretStore> m_ownSecrets;
     std::unique_ptr<AreaPassword> m_areaPassword; // the area server's password, kept for this run once accepted
 
-    std::array<ClickableLabel*, slotsPerPage> m_userid{};
-    std::array<ClickableLabel*, slotsPerPage> m_username{};
-    std::array<ClickableLabel*, slotsPerPage> m_jing{};
-    std::array<ClickableLabel*, slotsPerPage> m_wei{};
+    std::unique_ptr<Clipboard> m_clipboard;
+    CustomerFinder m_finder;
+
+    RecordGrid* m_grid = nullptr;
+    qint64 m_users = 0; // as the counter shows them
     QLineEdit* m_page = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_next = nullptr;

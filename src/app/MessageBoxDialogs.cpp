@@ -1,7 +1,7 @@
 #include "app/MessageBoxDialogs.h"
 
 #include "app/QtTranslation.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/QtTranslation.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"

@@ -1,13 +1,13 @@
 #include "import/AreaImport.h"
 
-#include "app/Texts.h"
+#include "common/Paging.h"
+#include "common/Texts.h"
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
 #include "import/Coordinates.h"
 #include "store/LocalStore.h"
 #include "store/QueuedUserWriter.h"
 #include "store/WriteAheadLog.h"
-#include "view/PageRules.h"
 
 #include <memory>
 
@@ -52,7 +52,7 @@ Coordinates coordinatesOf(const AreaRow& row) {
 }
 } // namespace
 
-AreaImport::AreaImport(Dialogs& dialogs, AreaImportWindow& window, AreaPassword& password, QString storePath)
+AreaImport::AreaImport(Dialogs& dialogs, ImportWindow& window, AreaPassword& password, QString storePath)
     : m_dialogs(dialogs)
     , m_window(window)
     , m_password(password)

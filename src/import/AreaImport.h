@@ -1,19 +1,11 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "common/Dialogs.h"
+#include "common/ImportWindow.h"
 
 #include <QString>
 
 class AreaPassword;
-
-// What the area import needs of the main window: its title for progress and the page box.
-class AreaImportWindow {
-public:
-    virtual ~AreaImportWindow() = default;
-    virtual void setTitle(const QString& title) = 0;
-    // Sets the page box; the view shows that page afresh.
-    virtual void showPage(const QString& pageText) = 0;
-};
 
 // The import of one transformer area from the area server into the local list, without a widget: the questions
 // go through the Dialogs seam, progress to the window's title.
@@ -23,14 +15,14 @@ public:
 // ends the import: the rows stored so far stay, and the operator hears that it stopped early.
 class AreaImport final {
 public:
-    AreaImport(Dialogs& dialogs, AreaImportWindow& window, AreaPassword& password, QString storePath);
+    AreaImport(Dialogs& dialogs, ImportWindow& window, AreaPassword& password, QString storePath);
     void run();
 
 private:
     void showFirstPage();
 
     Dialogs& m_dialogs;
-    AreaImportWindow& m_window;
+    ImportWindow& m_window;
     AreaPassword& m_password;
     QString m_storePath;
 };

@@ -1,6 +1,6 @@
 #include "import/AreaPassword.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/SecretStore.h"
 
 AreaPassword::AreaPassword(SecretStore& store)

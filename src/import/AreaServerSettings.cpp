@@ -1,6 +1,6 @@
 #include "import/AreaServerSettings.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>

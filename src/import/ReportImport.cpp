@@ -1,10 +1,10 @@
 #include "import/ReportImport.h"
 
-#include "app/Dialogs.h"
-#include "app/Texts.h"
+#include "common/Dialogs.h"
+#include "common/Paging.h"
+#include "common/Texts.h"
 #include "store/UserWriter.h"
 #include "store/WriteAheadLog.h"
-#include "view/PageRules.h"
 
 #include <QElapsedTimer>
 
@@ -15,8 +15,8 @@ namespace {
 constexpr qsizetype unevenLinesNamed = 5;
 } // namespace
 
-ReportImportResult storeReport(LocalStore& store, QStringView text, const ReportProgress& progress) {
-    ReportImportResult result;
+ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, const Progress& progress) {
+    Result result;
     Lines lines(text);
     QStringView line;
     if (!lines.seekHeader(line))
@@ -62,43 +62,51 @@ QString progressTitle(qint64 line, const Values& values) {
 
 } // namespace
 
-void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& storePath, int titleIntervalMs) {
-    const QString report = window.clipboardText();
+ReportImport::ReportImport(Dialogs& dialogs, ImportWindow& window, Clipboard& clipboard, QString storePath,
+                           int titleIntervalMs)
+    : m_dialogs(dialogs)
+    , m_window(window)
+    , m_clipboard(clipboard)
+    , m_storePath(std::move(storePath))
+    , m_titleIntervalMs(titleIntervalMs) {}
+
+void ReportImport::run() {
+    const QString report = m_clipboard.text();
     if (report.isEmpty()) {
-        dialogs.tell(Texts::reportNoText);
+        m_dialogs.tell(Texts::reportNoText);
         return;
     }
     if (report.size() > ReportText::maxLength) {
-        dialogs.tell(Texts::reportTooLarge);
+        m_dialogs.tell(Texts::reportTooLarge);
         return;
     }
     if (!headerAccepted(report)) {
-        dialogs.tell(Texts::reportBadHeader);
+        m_dialogs.tell(Texts::reportBadHeader);
         return;
     }
 
     // Every failure from here on is told: an import that stored nothing must never read as a success.
-    LocalStore store(storePath);
+    LocalStore store(m_storePath);
     if (!store.isOpen()) {
-        dialogs.tell(store.errorMessage());
+        m_dialogs.tell(store.errorMessage());
         return;
     }
     const auto stored = store.userCount();
     if (!stored) {
-        dialogs.tell(store.errorMessage());
+        m_dialogs.tell(store.errorMessage());
         return;
     }
-    const bool deleted = *stored > 0 && dialogs.ask(Texts::reportDeleteQuestion(*stored), Texts::reportDeleteTitle);
+    const bool deleted = *stored > 0 && m_dialogs.ask(Texts::reportDeleteQuestion(*stored), Texts::reportDeleteTitle);
     if (deleted && !store.deleteAllUsers()) {
         // The operator asked for an empty list first; importing on top of the old users would mix the two.
-        dialogs.tell(store.errorMessage());
+        m_dialogs.tell(store.errorMessage());
         return;
     }
 
     QElapsedTimer sinceTitle;
-    const ReportImportResult result = storeReport(store, report, [&](qint64 line, qint64 lines, const Values& values) {
-        if (line == lines || !sinceTitle.isValid() || sinceTitle.elapsed() >= titleIntervalMs) {
-            window.setTitle(progressTitle(line, values));
+    const Result result = ReportImport::store(store, report, [&](qint64 line, qint64 lines, const Values& values) {
+        if (line == lines || !sinceTitle.isValid() || sinceTitle.elapsed() >= m_titleIntervalMs) {
+            m_window.setTitle(progressTitle(line, values));
             sinceTitle.start();
         }
     });
@@ -119,12 +127,12 @@ void importCopiedReport(Dialogs& dialogs, ReportWindow& window, const QString& s
     }
     if (!positionSaved && store.failure() != result.failure)
         done += u'\n' + store.errorMessage();
-    dialogs.tell(done);
-    window.setTitle(Texts::reportDoneTitle(result.lines));
+    m_dialogs.tell(done);
+    m_window.setTitle(Texts::reportDoneTitle(result.lines));
     // The view follows the file whenever the import changed it, even when it counted no line (the old users were
     // deleted): a view of deleted users would copy them into the other program.
     if (result.lines > 0 || deleted) {
-        window.showPage(QStringLiteral("0"));
-        window.showPage(QStringLiteral("1"));
+        m_window.showPage(QStringLiteral("0"));
+        m_window.showPage(QStringLiteral("1"));
     }
 }

@@ -1,6 +1,6 @@
 #include "store/LocalStore.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "store/DataFolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "view/PageRules.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QRegularExpression>
 #include <cmath>

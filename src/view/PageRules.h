@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Paging.h"
 #include "store/LocalStore.h"
 
 #include <QLocale>
@@ -8,9 +9,6 @@
 
 // How the page box's text becomes a page, and how a stored user becomes the texts of one slot.
 
-constexpr int slotsPerPage = 10;
-// The page box holds a 16-bit page number: users past the last page it can name are stored but never shown.
-constexpr qint64 maxReachableUsers = qint64{32767} * slotsPerPage;
 
 // Blanks around, an optional sign, digits with an optional fraction (in the user's decimal separator), a fraction
 // rounded half to even; nullopt when the text is no such number or leaves the 16-bit range.

@@ -26,14 +26,14 @@ int importReport(const QStringList& args) {
     if (!store.isOpen())
         return 3;
     // The pace gives the watcher time to kill early, midway and near the end without racing the import.
-    const ReportImportResult result =
-        storeReport(store, text, [pace](qint64, qint64, const ReportText::Values&) { QThread::usleep(pace); });
+    const ReportImport::Result result =
+        ReportImport::store(store, text, [pace](qint64, qint64, const ReportText::Values&) { QThread::usleep(pace); });
     std::printf("done %lld %lld\n", static_cast<long long>(result.lines), static_cast<long long>(result.notStored));
     return result.notStored == 0 ? 0 : 1;
 }
 
 // The progress title comes at every tenth row: the place to set the pace.
-class PacedWindow final : public AreaImportWindow {
+class PacedWindow final : public ImportWindow {
 public:
     explicit PacedWindow(unsigned long pace)
         : m_pace(pace) {}

@@ -1,7 +1,7 @@
 // The menu item 从服务器导入变台数据(&L) and its Ctrl+L run the area import in the window: the title, the page box and
 // the record labels show its result.
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"

@@ -2,7 +2,7 @@
 // start-up, and with captions of their own where that translation is not installed. Real boxes, read while open.
 #include "app/MessageBoxDialogs.h"
 #include "app/QtTranslation.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // each value comes back byte for byte from the file, the labels and the clipboard.
 
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"

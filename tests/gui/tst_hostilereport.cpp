@@ -2,7 +2,7 @@
 // from the file, the labels and the clipboard; absurd sizes and characters are imported or refused with a message.
 
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/ReportText.h"
 #include "store/LocalStore.h"
 #include "support/FileChecks.h"

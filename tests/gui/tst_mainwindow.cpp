@@ -2,7 +2,7 @@
 // the paging buttons, clearing, the help texts, the close question and the store's failures.
 
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
 #include "support/FileChecks.h"
@@ -148,7 +148,7 @@ void TestMainWindow::layoutNamesAndMenus() {
     QCOMPARE(w.centralWidget()->size(), QSize(332, 497));
     QCOMPARE(w.centralWidget()->palette().color(QPalette::Window), Colours::lightGrey);
 
-    // Place and size in pixels (twips / 15).
+    // Place and size in pixels (twips / 15), in the client area.
     const struct {
         const char* name;
         QRect rect;
@@ -161,7 +161,7 @@ void TestMainWindow::layoutNamesAndMenus() {
     for (const auto& c : controls) {
         auto* widget = w.findChild<QWidget*>(QLatin1String(c.name));
         QVERIFY2(widget, c.name);
-        QCOMPARE(widget->geometry(), c.rect);
+        QCOMPARE(QRect(widget->mapTo(w.centralWidget(), QPoint()), widget->size()), c.rect);
     }
     QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("Command1"))->text(), QStringLiteral("<< 上页"));
     QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("Command2"))->text(), QStringLiteral("下页 >>"));

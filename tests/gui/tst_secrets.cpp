@@ -2,7 +2,7 @@
 // but the server: not in a message, a title, the program's log output or any file beside the database.
 
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TdsServer.h"

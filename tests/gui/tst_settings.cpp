@@ -1,7 +1,7 @@
 // The settings dialog Form2: what it shows, the numeric check as the operator types, Submit, the close box, and
 // opening it from the main window's menu command.
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "support/ScriptedDialogs.h"
 #include "view/CopyChain.h"
 #include "view/widgets/SettingsDialog.h"

@@ -2,7 +2,7 @@
 // stays usable, and the file's bytes are exactly what they were.
 
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
 #include "support/FileChecks.h"

@@ -1,5 +1,5 @@
 // The area import against the loopback TDS server through the real QODBC + FreeTDS client, into a real database.
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
@@ -15,14 +15,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 namespace {
 
-class RecordingWindow final : public AreaImportWindow {
+class RecordingWindow final : public ImportWindow {
 public:
     QStringList titles;
     QStringList pages;

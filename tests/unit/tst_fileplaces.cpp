@@ -1,7 +1,7 @@
 // Where the program's files are: the folder of configthis.mdb (beside the executable for a portable copy, the
 // operator's data folder for an installed one) and the order in which areaserver.ini is looked for.
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/AreaServerSettings.h"
 #include "store/DataFolder.h"
 #include "store/LocalStore.h"

@@ -4,7 +4,7 @@
 // Permission cases run in a child process as an unprivileged user (the tests run as root here, and root writes
 // anywhere): this program re-runs itself under setpriv with MARVOLEN_STORE_PROBE set.
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
 #include "support/FileChecks.h"

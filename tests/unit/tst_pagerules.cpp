@@ -1,7 +1,7 @@
 // The page box's rules and what one run of the view reads: page numbers, the counter, the slot texts, and the page
 // query on real files of 0, 1, 25 and 30 users.
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
 #include "view/PageQuery.h"

@@ -1,5 +1,5 @@
 // The report import command on a real database file: the questions, what is stored, the counts and the messages.
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
@@ -19,17 +19,18 @@ namespace {
 const QString header = u"用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度"_s;
 
 // The clipboard hands out its texts in turn, the last one for good; titles and page-box texts are recorded.
-class FakeWindow final : public ReportWindow {
+class FakeWindow final : public ImportWindow, public Clipboard {
 public:
     QStringList clipboard;
     QStringList titles;
     QStringList pages;
     int reads = 0;
 
-    QString clipboardText() override {
+    QString text() override {
         ++reads;
         return clipboard.size() > 1 ? clipboard.takeFirst() : clipboard.value(0);
     }
+    void setText(const QString& text) override { clipboard = {text}; }
     void setTitle(const QString& title) override { titles << title; }
     void showPage(const QString& pageText) override { pages << pageText; }
 };
@@ -146,7 +147,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {text};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(), QStringList{message});
         QVERIFY(dialogs.asked().isEmpty());
         QCOMPARE(window.reads, 1);
@@ -170,12 +171,11 @@ private Q_SLOTS:
         FakeWindow window;
         window.clipboard = {
             report({u"U1\t张三\tA1\t北京路1号\t116.123456\t39.654321"_s, u""_s, u"U2\t李四"_s}, lineBreak)};
-        importCopiedReport(dialogs, window, m_path, 0);
+        ReportImport(dialogs, window, window, m_path, 0).run();
 
         QVERIFY(dialogs.asked().isEmpty()); // nothing stored, nothing to ask
         // The empty line has no cells at all: it is stored, and named as one to check.
-        QCOMPARE(dialogs.told(),
-                 QStringList{Texts::reportDone(3) + u'\n' + Texts::reportUnevenLines(1, {3}, false)});
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(3) + u'\n' + Texts::reportUnevenLines(1, {3}, false)});
         QCOMPARE(rows(m_path),
                  (QStringList{u"1|U1|张三|A1|116.123456|39.654321|北京路1号|"_s, u"2|||||||"_s, u"3|U2|李四|||||"_s}));
         // Every line shows in the title when there is no throttle; the result stays.
@@ -196,7 +196,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {report(lines)};
-        importCopiedReport(dialogs, window, m_path, 60'000);
+        ReportImport(dialogs, window, window, m_path, 60'000).run();
         // The first line shows at once, then nothing for a minute, except the last line.
         QCOMPARE(window.titles,
                  (QStringList{u"1)U1名1 - 正在导入数据.."_s, u"2000)U2000名2000 - 正在导入数据.."_s, u"导入2000"_s}));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         dialogs.answers = {yes};
         FakeWindow window;
         window.clipboard = {report({u"U2\t新"_s, u"U9\t九"_s})};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.shown.size(), 2);
         QCOMPARE(dialogs.shown[0].text, Texts::reportDeleteQuestion(3));
         QCOMPARE(dialogs.shown[0].title, Texts::reportDeleteTitle);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         dialogs.answers = {true};
         FakeWindow window;
         window.clipboard = {report({u"U7\t七"_s, u"U8\t八"_s}), u"110.0"_s};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(window.reads, 1);
         QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2)});
         QCOMPARE(rows(m_path), (QStringList{u"1|U7|七|||||"_s, u"2|U8|八|||||"_s}));
@@ -280,7 +280,7 @@ private Q_SLOTS:
         dialogs.answers = {true};
         FakeWindow window;
         window.clipboard = {QString::fromUtf8(file.readAll())};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(), QStringList{message});
         QCOMPARE(rows(m_path), expected);
         QCOMPARE(window.titles.last(), Texts::reportDoneTitle(expected.size()));
@@ -293,13 +293,13 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {u"标题\r\n"_s + rawReport(lines)};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(),
                  QStringList{Texts::reportDone(8) + u'\n' + Texts::reportUnevenLines(4, {3, 5, 7, 9}, false)});
         lines << u"U9"_s << u""_s << u"U11\t\t"_s;
         ScriptedDialogs again;
         window.clipboard = {rawReport(lines)};
-        importCopiedReport(again, window, m_path);
+        ReportImport(again, window, window, m_path).run();
         QCOMPARE(again.told(),
                  QStringList{Texts::reportDone(11) + u'\n' + Texts::reportUnevenLines(7, {2, 4, 6, 8, 10}, true)});
     }
@@ -327,7 +327,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {text};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(count)});
         QCOMPARE(rows(m_path), expected);
         QCOMPARE(window.titles.last(), Texts::reportDoneTitle(count));
@@ -350,7 +350,7 @@ private Q_SLOTS:
             dialogs.answers = {false};
             FakeWindow window;
             window.clipboard = {report(lines)};
-            importCopiedReport(dialogs, window, m_path);
+            ReportImport(dialogs, window, window, m_path).run();
             QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(numbers.size())});
             QCOMPARE(rows(m_path), expected);
         }
@@ -365,7 +365,7 @@ private Q_SLOTS:
         dialogs.answers = {true};
         FakeWindow window;
         window.clipboard = {report({u"U9\t九"_s})};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         // The operator asked for an empty list first: the report is not mixed into the old users.
         QCOMPARE(dialogs.told(), QStringList{Texts::storeWriteFailed});
         QCOMPARE(rows(m_path).size(), 3);
@@ -385,7 +385,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {report({u"U1\t一"_s, u"BAD\t坏"_s, u"U3\t三"_s})};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(),
                  QStringList{Texts::reportDone(3) + u'\n' + Texts::reportNotStored(1) + Texts::storeWriteFailed});
         QCOMPARE(rows(m_path), (QStringList{u"1|U1|一|||||"_s, u"2|U3|三|||||"_s}));
@@ -417,7 +417,7 @@ private Q_SLOTS:
         dialogs.answers = {true};
         FakeWindow window;
         window.clipboard = {text};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(), QStringList{message});
         QCOMPARE(rows(m_path), QStringList{});
         QCOMPARE(window.titles.last(), Texts::reportDoneTitle(count));
@@ -438,7 +438,7 @@ private Q_SLOTS:
         dialogs.answers = {false};
         FakeWindow window;
         window.clipboard = {report({u"N1"_s, u"N2"_s})};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(),
                  QStringList{Texts::reportDone(2) + u'\n' + Texts::usersBeyondLastPage(327671, 327670)});
         // Within the last page: nothing said.
@@ -446,7 +446,7 @@ private Q_SLOTS:
         again.answers = {false};
         window.clipboard = {report({u"N1"_s})};
         QCOMPARE(execOn(m_path, u"DELETE FROM allusers WHERE userid = 'N2'"_s), QString());
-        importCopiedReport(again, window, m_path);
+        ReportImport(again, window, window, m_path).run();
         QCOMPARE(again.told(), QStringList{Texts::reportDone(1)});
     }
 
@@ -466,7 +466,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {report({u"U1\t一"_s})};
-        importCopiedReport(dialogs, window, m_path);
+        ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(), QStringList{message});
         QVERIFY(window.titles.isEmpty());
         QVERIFY(window.pages.isEmpty());
@@ -478,7 +478,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {report({u"U1\t一"_s})};
-        importCopiedReport(dialogs, window, m_dir.filePath(u"no-such-folder/configthis.mdb"_s));
+        ReportImport(dialogs, window, window, m_dir.filePath(u"no-such-folder/configthis.mdb"_s)).run();
         QCOMPARE(dialogs.told(), QStringList{Texts::storeCannotCreate});
         QVERIFY(window.titles.isEmpty());
     }

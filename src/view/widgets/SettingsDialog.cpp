@@ -1,25 +1,17 @@
 #include "view/widgets/SettingsDialog.h"
 
-#include "app/Dialogs.h"
-#include "app/Texts.h"
+#include "common/Dialogs.h"
+#include "common/Texts.h"
 #include "view/CopyChain.h"
 #include "view/DelaySettings.h"
 #include "view/widgets/Pictures.h"
+#include "view/widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-// The dialog was laid out in twips; 15 twips make one device-independent pixel.
-constexpr QRect twips(int left, int top, int width, int height) {
-    return {left / 15, top / 15, width / 15, height / 15};
-}
-
-} // namespace
 
 SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

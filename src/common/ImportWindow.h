@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// What an import shows in the main window, so that the imports run without one in tests: its title for progress
+// and results, and the page box.
+class ImportWindow {
+public:
+    virtual ~ImportWindow() = default;
+    virtual void setTitle(const QString& title) = 0;
+    // Sets the page box; the view shows that page afresh.
+    virtual void showPage(const QString& pageText) = 0;
+};
