@@ -5,12 +5,12 @@
 #include "app/Texts.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
 #include "support/TdsServer.h"
 #include "view/widgets/ClickableLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,20 +65,11 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     window.jhrgefderfswde_Click();
     QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(value, 1)});
 
-    {
-        LocalStore store(path);
-        QVERIFY(store.isOpen());
-        QSqlQuery q(store.database());
-        QVERIFY(q.exec(u"SELECT userid, username, bnumber, gongb, wz, jing, wei FROM allusers"_s));
-        QVERIFY(q.next());
-        const QStringList expected{value, value, value, value, u"110.4,21.2"_s + value, u"110.395691"_s};
-        // (gongb is the local address, filled from the server's adress.)
-        QStringList row;
-        for (int i = 0; i < 6; ++i)
-            row << q.value(i).toString();
-        QCOMPARE(row, expected);
-        QVERIFY(!q.next());
-    }
+    // (gongb is the local address, filled from the server's adress.)
+    const QList<QStringList> stored =
+        StoreFile::Connection(path).rows("SELECT userid, username, bnumber, gongb, wz, jing FROM allusers");
+    const QList<QStringList> expected{{value, value, value, value, u"110.4,21.2"_s + value, u"110.395691"_s}};
+    QCOMPARE(stored, expected);
 
     auto* userid = window.findChild<ClickableLabel*>(u"userid_0"_s);
     auto* username = window.findChild<ClickableLabel*>(u"username_0"_s);

@@ -7,11 +7,11 @@
 #include "store/LocalStore.h"
 #include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
 #include "view/widgets/ClickableLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,23 +41,8 @@ struct Fixture {
 
     // The stored users' six report fields, in id order, read with a connection of the test's own.
     QList<QStringList> stored() {
-        QList<QStringList> rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"look"_s);
-            db.setDatabaseName(path);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.exec(u"SELECT userid, username, bnumber, gongb, jing, wei FROM allusers ORDER BY id"_s);
-                while (q.next()) {
-                    QStringList row;
-                    for (int i = 0; i < 6; ++i)
-                        row << q.value(i).toString();
-                    rows << row;
-                }
-            }
-        }
-        QSqlDatabase::removeDatabase(u"look"_s);
-        return rows;
+        return StoreFile::Connection(path).rows("SELECT userid, username, bnumber, gongb, jing, wei FROM allusers "
+                                                "ORDER BY id");
     }
 };
 

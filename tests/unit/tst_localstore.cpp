@@ -6,39 +6,30 @@
 
 #include "app/Texts.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
 #include "support/FileChecks.h"
+#include "support/StoreFile.h"
+#include "support/StoredUsers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
-using FileChecks::execOn;
 using FileChecks::hashOf;
 using FileChecks::readFile;
 using FileChecks::writeFile;
+using StoreFile::execOn;
 
 // Users 0..count-1, user i with user number "U" + i.
 void addUsers(const QString& path, int count) {
-    LocalStore store(path);
-    QVERIFY(store.isOpen());
-    UserWriter writer(store);
-    QVERIFY(writer.isReady());
-    for (int i = 0; i < count; ++i)
-        QVERIFY(writer.write(UserWrite{QStringLiteral("U%1").arg(i), QStringLiteral("name%1").arg(i),
-                                       QStringLiteral("B%1").arg(i), QStringLiteral("113.%1").arg(i),
-                                       QStringLiteral("23.%1").arg(i), QStringLiteral("addr%1").arg(i), std::nullopt}));
-    QVERIFY(writer.finish());
+    QVERIFY(StoredUsers::add(path, count));
 }
 
 QStringList userNumbers(const QVector<UserRecord>& users) {
@@ -107,21 +98,9 @@ void TestLocalStore::createsMissingFile() {
     QCOMPARE(QFile::permissions(path()),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Checked with a second reader: both tables and exactly one myconfig row.
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db,
-                                "SELECT (SELECT count(*) FROM allusers), (SELECT count(*) FROM myconfig), "
-                                "(SELECT gopage FROM myconfig), (SELECT goid FROM myconfig)",
-                                -1, &st, nullptr),
-             SQLITE_OK);
-    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-    QCOMPARE(sqlite3_column_int(st, 0), 0);
-    QCOMPARE(sqlite3_column_int(st, 1), 1);
-    QCOMPARE(sqlite3_column_int(st, 2), 0);
-    QCOMPARE(sqlite3_column_int(st, 3), 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    QCOMPARE(StoreFile::rowsOf(path(), "SELECT (SELECT count(*) FROM allusers), (SELECT count(*) FROM myconfig), "
+                                       "(SELECT gopage FROM myconfig), (SELECT goid FROM myconfig)"),
+             QStringList{QStringLiteral("0|1|0|0")});
     // A second open finds what the first made and adds nothing.
     const QByteArray before = hashOf(path());
     {
@@ -182,24 +161,19 @@ void TestLocalStore::pageReadAcrossGapsInIds() {
         "UPDATE allusers SET id = 0 WHERE userid = 'U39';",          // and one moved to the front
         "DELETE FROM allusers WHERE id > 1 AND id < 1000;",          // two users, far apart
     };
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
     for (const char* change : changes) {
         QVERIFY(execOn(path(), change));
         LocalStore store(path());
         const auto count = store.userCount();
         QVERIFY(count);
+        StoreFile::Connection reader(path());
         for (qint64 offset : {qint64(0), qint64(1), qint64(7), qint64(10), qint64(28), qint64(30), qint64(35),
                               qint64(37), qint64(39), qint64(40), qint64(50), qint64(327660)}) {
             QStringList expected;
-            sqlite3_stmt* st = nullptr;
-            QCOMPARE(
-                sqlite3_prepare_v2(db, "SELECT userid FROM allusers ORDER BY id LIMIT 10 OFFSET ?", -1, &st, nullptr),
-                SQLITE_OK);
-            sqlite3_bind_int64(st, 1, offset);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
+            for (const QStringList& row :
+                 reader.rows("SELECT userid FROM allusers ORDER BY id LIMIT 10 OFFSET ?", {QString::number(offset)}))
+                expected << row.first();
+            QVERIFY(reader.ok());
             const auto stepped = store.page(offset);
             const auto ranged = store.page(offset, count);
             QVERIFY(stepped && ranged);
@@ -207,7 +181,6 @@ void TestLocalStore::pageReadAcrossGapsInIds() {
             QCOMPARE(userNumbers(*ranged), expected);
         }
     }
-    sqlite3_close(db);
 }
 
 void TestLocalStore::savedPositionWrites() {
@@ -327,9 +300,8 @@ void TestLocalStore::waitsForThenRefusesLockedFile() {
     addUsers(path(), 5);
     const QByteArray before = hashOf(path());
     // Another program's exclusive lock, through its own connection.
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto other = std::make_unique<StoreFile::Connection>(path());
+    QVERIFY(other->exec("BEGIN EXCLUSIVE"));
     QElapsedTimer clock;
     clock.start();
     {
@@ -341,8 +313,8 @@ void TestLocalStore::waitsForThenRefusesLockedFile() {
     }
     QVERIFY2(clock.elapsed() >= 1000, "a busy file is waited for before giving up");
     QVERIFY2(clock.elapsed() < 30000, "a busy file is not waited for without end");
-    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    QVERIFY(other->exec("ROLLBACK"));
+    other.reset();
     QCOMPARE(hashOf(path()), before);
     // Once the other program lets go, the file is usable again.
     LocalStore store(path());
