@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/Texts.h"
 #include "store/LocalStore.h"
+#include "support/HostileValues.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreFile.h"
 #include "support/TdsServer.h"
@@ -24,12 +25,7 @@ private Q_SLOTS:
 };
 
 void TestHostileArea::hostileValuesComeBackUnchanged_data() {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("apostrophe") << u"03'1"_s;
-    QTest::newRow("statement") << u"';drop table allusers;--"_s;
-    QTest::newRow("quote and backslash") << u"\"\\'\\\\"_s;
-    QTest::newRow("nul") << QString(u"03\u00001"_s);
-    QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s;
+    HostileValues::addRows(HostileValues::Wildcards::Leave);
 }
 
 void TestHostileArea::hostileValuesComeBackUnchanged() {
@@ -38,8 +34,8 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(LocalStore::fileName());
 
-    // The value is the area's name and every text of its one user; %, _ and brackets are left out of the table,
-    // since in an area name they are the operator's wildcards on purpose.
+    // The value is the area's name and every text of its one user (the table leaves out the wildcards, which an
+    // area name may hold on purpose).
     TdsServer server(QFINDTESTDATA("tds/tds_server.py"), dir.path());
     ServerUser user;
     user.userid = value;

@@ -6,6 +6,7 @@
 #include "import/ReportText.h"
 #include "store/LocalStore.h"
 #include "support/FileChecks.h"
+#include "support/HostileValues.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreFile.h"
 #include "view/widgets/ClickableLabel.h"
@@ -61,15 +62,7 @@ private Q_SLOTS:
 };
 
 void TestHostileReport::hostileValuesComeBackUnchanged_data() {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("apostrophe") << u"03'1"_s;
-    QTest::newRow("statement") << u"';drop table allusers;--"_s;
-    QTest::newRow("percent") << u"%"_s;
-    QTest::newRow("underscore") << u"0_1"_s;
-    QTest::newRow("bracket") << u"[a-z]"_s;
-    QTest::newRow("quote and backslash") << u"\"\\'\\\\"_s;
-    QTest::newRow("nul") << QString(u"03\u00001"_s);
-    QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s;
+    HostileValues::addRows(HostileValues::Wildcards::Include);
 }
 
 void TestHostileReport::hostileValuesComeBackUnchanged() {
