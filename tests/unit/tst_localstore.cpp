@@ -1,21 +1,19 @@
 // The local database on real files: creation, the statements the program runs, and every way a file can refuse to
 // be used. A file that the store can't use must come out of the attempt with the very bytes it went in with.
 //
-// Permission cases run in a child process as an unprivileged user (the tests run as root here, and root writes
-// anywhere): this program re-runs itself under setpriv with MARVOLEN_STORE_PROBE set.
+// Permission cases run as an unprivileged user (the tests run as root here, and root writes anywhere).
 
 #include "app/Texts.h"
 #include "store/LocalStore.h"
 #include "support/FileChecks.h"
 #include "support/StoreFile.h"
+#include "support/StoreTrouble.h"
 #include "support/StoredUsers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -39,19 +37,17 @@ QStringList userNumbers(const QVector<UserRecord>& users) {
     return numbers;
 }
 
-// The child side of the permission cases: opens the store at the path given, does what it is asked, prints the
-// failure seen as a number and whether it opened.
-int probeStore(const QString& path, const QString& action) {
-    LocalStore store(path);
-    bool ok = store.isOpen();
-    if (ok && action == QStringLiteral("writable"))
-        ok = store.checkWritable();
-    else if (ok && action == QStringLiteral("saveSlot"))
-        ok = store.saveSlot(5);
-    else if (ok && action == QStringLiteral("clearAll"))
-        ok = store.clearAll();
-    printf("%d %d\n", ok ? 1 : 0, static_cast<int>(store.failure()));
-    return 0;
+// What the permission cases do with the store: open it, then the action named.
+bool attempt(LocalStore& store, const QString& action) {
+    if (!store.isOpen())
+        return false;
+    if (action == QStringLiteral("writable"))
+        return store.checkWritable();
+    if (action == QStringLiteral("saveSlot"))
+        return store.saveSlot(5);
+    if (action == QStringLiteral("clearAll"))
+        return store.clearAll();
+    return true;
 }
 
 } // namespace
@@ -347,18 +343,13 @@ void TestLocalStore::unprivileged() {
     QFETCH(QString, action);
     QFETCH(bool, opens);
     QFETCH(int, failure);
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (geteuid() != 0 || setpriv.isEmpty())
-        QSKIP("needs root and setpriv to run the check as an unprivileged user");
-    constexpr uid_t nobody = 65534;
+    if (geteuid() != 0)
+        QSKIP("needs root to run the check as an unprivileged user");
+    using StoreTrouble::nobody;
 
-    // A folder that the unprivileged user may enter, holding the database folder under test and a copy of this
-    // program (the build folder may be closed to it).
+    // A folder that the unprivileged user may enter, holding the database folder under test.
     const QString base = m_dir->path();
     QVERIFY(QFile::setPermissions(base, QFile::permissions(base) | QFileDevice::ExeOther | QFileDevice::ReadOther));
-    const QString self = QDir(base).filePath(QStringLiteral("probe"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), self));
-    QVERIFY(QFile::setPermissions(self, QFile::permissions(self) | QFileDevice::ExeOther | QFileDevice::ReadOther));
     const QString folder = QDir(base).filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkdir(folder));
     const QString file = QDir(folder).filePath(LocalStore::fileName());
@@ -379,34 +370,20 @@ void TestLocalStore::unprivileged() {
     const QByteArray before = hashOf(file);
     const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MARVOLEN_STORE_PROBE"), file);
-    env.insert(QStringLiteral("MARVOLEN_STORE_ACTION"), action);
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(base);
-    child.start(setpriv, {QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
-                          QStringLiteral("--clear-groups"), self});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray errors = child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
-    const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
-    QCOMPARE(answer.size(), 2);
-    QCOMPARE(answer.at(0).toInt() == 1, opens);
-    QCOMPARE(answer.at(1).toInt(), failure);
+    bool done = false;
+    StoreFailure seen = StoreFailure::None;
+    {
+        const StoreTrouble::Unprivileged asNobody;
+        QVERIFY(asNobody.switched());
+        LocalStore store(file);
+        done = attempt(store, action);
+        seen = store.failure();
+    }
+    QCOMPARE(done, opens);
+    QCOMPARE(static_cast<int>(seen), failure);
     QCOMPARE(hashOf(file), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);
 }
 
-int main(int argc, char* argv[]) {
-    if (const QString probe = qEnvironmentVariable("MARVOLEN_STORE_PROBE"); !probe.isEmpty()) {
-        QCoreApplication app(argc, argv);
-        return probeStore(probe, qEnvironmentVariable("MARVOLEN_STORE_ACTION"));
-    }
-    QCoreApplication app(argc, argv);
-    TestLocalStore test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TestLocalStore)
 #include "tst_localstore.moc"
