@@ -1,6 +1,23 @@
 #include "store/Sqlite.h"
 
 #include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Every event opens the file afresh, and closing the connection gives its lookaside and page cache (about a quarter
+// of a megabyte) back to the heap. glibc returns a free top of the heap to the kernel once it passes 128 KB, so each
+// page change would take the same memory from the kernel again and fault it in page by page: a sixth of its time.
+// Keeping a few megabytes of free heap costs nothing next to that.
+void keepFreedConnectionMemory() {
+#if defined(__GLIBC__)
+    [[maybe_unused]] static const bool kept = mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024) == 1;
+#endif
+}
+
+} // namespace
 
 namespace Sqlite {
 
@@ -38,6 +55,7 @@ Connection::~Connection() {
 
 bool Connection::open(const QString& path, Open mode, int busyTimeoutMs) {
     close();
+    keepFreedConnectionMemory();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     if (mode == Open::ExistingOrCreate)
         flags |= SQLITE_OPEN_CREATE;
