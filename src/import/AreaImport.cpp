@@ -117,13 +117,13 @@ void AreaImport::run() {
     }
 
     const WriteAheadLog log(store);
-    // The file is written on a thread of its own while the next rows arrive; the store isn't touched here until
-    // finish() has returned.
+    // The file is written on a thread of its own, through a connection of its own, while the next rows arrive; the
+    // store isn't touched here until finish() has returned.
     QueuedUserWriter writer(store);
     if (!writer.isReady()) {
         if (deleted)
             showFirstPage();
-        m_dialogs.tell(store.errorMessage());
+        m_dialogs.tell(failureMessage(writer.lastFailure()));
         return;
     }
     qint64 count = 0;

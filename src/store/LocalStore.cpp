@@ -6,17 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
-#include <atomic>
-#include <sqlite3.h>
+#include <QStringList>
 
 namespace {
-
-// How long a file locked by another program is waited for before the operator hears about it.
-constexpr int busyTimeoutMs = 2000;
 
 const char* const schema[] = {
     ("CREATE TABLE allusers (id INTEGER PRIMARY KEY, userid TEXT, username TEXT, bnumber TEXT, jing TEXT, wei TEXT, "
@@ -25,33 +17,6 @@ const char* const schema[] = {
     "CREATE TABLE myconfig (gopage INTEGER, goid INTEGER)",
     "INSERT INTO myconfig (gopage, goid) VALUES (0, 0)",
 };
-
-QString nextConnectionName() {
-    static std::atomic<quint64> counter{0};
-    return QStringLiteral("marvolen-local-%1").arg(counter.fetch_add(1));
-}
-
-StoreFailure classify(int sqliteCode) {
-    switch (sqliteCode & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return StoreFailure::Busy;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return StoreFailure::ReadOnly;
-    case SQLITE_FULL:
-        return StoreFailure::DiskFull;
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_SCHEMA:
-        return StoreFailure::Damaged;
-    case SQLITE_CANTOPEN:
-    case SQLITE_AUTH:
-        return StoreFailure::CannotOpen;
-    default:
-        return StoreFailure::WriteFailed;
-    }
-}
 
 } // namespace
 
@@ -86,12 +51,7 @@ QString LocalStore::defaultPath() {
 }
 
 LocalStore::LocalStore(const QString& path)
-    : m_path(path)
-    , m_connectionName(nextConnectionName()) {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(m_path);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-
+    : m_path(path) {
     const QFileInfo info(m_path);
     // An empty file holds nothing to lose (a creation cut short leaves one): it is set up like a missing one.
     m_open = (info.exists() && info.size() > 0) ? openExisting() : createNew();
@@ -99,24 +59,12 @@ LocalStore::LocalStore(const QString& path)
         m_db.close();
 }
 
-LocalStore::~LocalStore() {
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
-}
-
-sqlite3* LocalStore::handle() const {
-    const QVariant v = m_db.driver() ? m_db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.data());
-}
+LocalStore::~LocalStore() = default;
 
 bool LocalStore::checkWritable() {
     if (!m_open)
         return false;
-    sqlite3* h = handle();
-    if ((h && sqlite3_db_readonly(h, "main") == 1) || !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable()) {
+    if (m_db.isReadOnly() || !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable()) {
         m_failure = StoreFailure::ReadOnly;
         return false;
     }
@@ -124,8 +72,8 @@ bool LocalStore::checkWritable() {
 }
 
 bool LocalStore::openExisting() {
-    if (!m_db.open()) {
-        m_failure = classify(m_db.lastError().nativeErrorCode().toInt());
+    if (!m_db.open(m_path, Sqlite::Connection::Open::Existing, busyTimeoutMs)) {
+        m_failure = m_db.failure();
         if (m_failure == StoreFailure::WriteFailed)
             m_failure = StoreFailure::CannotOpen;
         return false;
@@ -150,13 +98,19 @@ bool LocalStore::createNew() {
         }
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    bool ok = m_db.open() && exec(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const char* statement : schema) {
+    bool ok = m_db.open(m_path, Sqlite::Connection::Open::Existing, busyTimeoutMs);
+    if (ok) {
+        Sqlite::Transaction creation(m_db);
+        ok = creation.isActive();
+        for (const char* statement : schema) {
+            if (!ok)
+                break;
+            ok = m_db.exec(statement);
+        }
+        ok = ok && creation.commit();
         if (!ok)
-            break;
-        ok = exec(QString::fromLatin1(statement));
+            m_failure = m_db.failure();
     }
-    ok = ok && exec(QStringLiteral("COMMIT"));
     if (!ok) {
         if (m_failure == StoreFailure::None)
             m_failure = StoreFailure::CannotCreate;
@@ -171,26 +125,26 @@ bool LocalStore::createNew() {
 bool LocalStore::hasOurTables() {
     int primaryKeyColumns = 0;
     bool idIsIntegerKey = false;
-    const auto columnsOf = [&](const QString& table, QStringList& columns) {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-            return fail(q);
-        const bool users = table == QStringLiteral("allusers");
+    const auto columnsOf = [&](const char* sql, QStringList& columns, bool users) {
+        Sqlite::Statement q(m_db, sql);
+        if (!q.isValid())
+            return fail();
         while (q.next()) {
-            const QString name = q.value(1).toString().toLower();
+            const QString name = q.text(1).toLower();
             columns << name;
-            if (users && q.value(5).toInt() > 0) {
+            if (users && q.int64(5) > 0) {
                 ++primaryKeyColumns;
                 idIsIntegerKey = name == QStringLiteral("id") &&
-                                 q.value(2).toString().compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+                                 q.text(2).compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
             }
         }
-        return true;
+        return !q.failed() || fail();
     };
     // Reading the schema is what makes SQLite look at the file: a foreign file fails here.
     QStringList users;
     QStringList config;
-    if (!columnsOf(QStringLiteral("allusers"), users) || !columnsOf(QStringLiteral("myconfig"), config))
+    if (!columnsOf("PRAGMA table_info(allusers)", users, true) ||
+        !columnsOf("PRAGMA table_info(myconfig)", config, false))
         return false;
     const QStringList neededUsers{QStringLiteral("id"),      QStringLiteral("userid"), QStringLiteral("username"),
                                   QStringLiteral("bnumber"), QStringLiteral("jing"),   QStringLiteral("wei"),
@@ -206,53 +160,42 @@ bool LocalStore::hasOurTables() {
     return true;
 }
 
-bool LocalStore::exec(const QString& sql) {
-    QSqlQuery q(m_db);
-    return q.exec(sql) || fail(q);
+bool LocalStore::exec(const char* sql) {
+    return m_db.exec(sql) || fail();
 }
 
-bool LocalStore::fail(const QSqlQuery& query) {
-    return fail(query.lastError());
-}
-
-bool LocalStore::fail(const QSqlError& error) {
-    int code = error.nativeErrorCode().toInt();
-    if (sqlite3* h = handle(); h && code == 0)
-        code = sqlite3_extended_errcode(h);
-    m_failure = classify(code);
+bool LocalStore::fail() {
+    m_failure = m_db.failure();
+    if (m_failure == StoreFailure::None)
+        m_failure = StoreFailure::WriteFailed;
     return false;
 }
 
 std::optional<qint64> LocalStore::userCount() {
     if (!m_open)
         return std::nullopt;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM allusers")) || !q.next()) {
-        fail(q);
+    Sqlite::Statement q(m_db, "SELECT COUNT(*) FROM allusers");
+    if (!q.isValid() || !q.next()) {
+        fail();
         return std::nullopt;
     }
-    return q.value(0).toLongLong();
+    return q.int64(0);
 }
 
 std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
     if (!m_open)
         return std::nullopt;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
     std::optional<qint64> firstId;
     if (knownCount && *knownCount > 0 && offset >= 0 && m_idIsRowid) {
         // Separate sub-queries: SQLite answers a lone min() or max() of the key from one end of the tree, but
         // scans the whole table for both in one.
-        QSqlQuery ends(m_db);
-        ends.setForwardOnly(true);
-        if (!ends.exec(QStringLiteral("SELECT (SELECT min(id) FROM allusers), (SELECT max(id) FROM allusers)")) ||
-            !ends.next()) {
-            fail(ends);
+        Sqlite::Statement ends(m_db, "SELECT (SELECT min(id) FROM allusers), (SELECT max(id) FROM allusers)");
+        if (!ends.isValid() || !ends.next()) {
+            fail();
             return std::nullopt;
         }
-        const qint64 low = ends.value(0).toLongLong();
-        const qint64 high = ends.value(1).toLongLong();
+        const qint64 low = ends.int64(0);
+        const qint64 high = ends.int64(1);
         // Unique ids, as many as the span between the ends holds: every id in between is there.
         if (high >= low && high - low == *knownCount - 1) {
             if (offset >= *knownCount)
@@ -260,27 +203,20 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional
             firstId = low + offset;
         }
     }
-    if (firstId) {
-        q.prepare(QStringLiteral(
-            "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers WHERE id >= ? ORDER BY id LIMIT 10"));
-        q.addBindValue(*firstId);
-    } else {
-        q.prepare(QStringLiteral(
-            "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers ORDER BY id LIMIT 10 OFFSET ?"));
-        q.addBindValue(offset);
-    }
-    if (!q.exec()) {
-        fail(q);
+    Sqlite::Statement q(m_db, firstId ? "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
+                                        "WHERE id >= ? ORDER BY id LIMIT 10"
+                                      : "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
+                                        "ORDER BY id LIMIT 10 OFFSET ?");
+    if (!q.isValid() || !q.bindInt64(1, firstId ? *firstId : offset)) {
+        fail();
         return std::nullopt;
     }
     QVector<UserRecord> users;
     users.reserve(10);
-    while (q.next()) {
-        users.append(UserRecord{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                q.value(3).toString(), q.value(4).toString(), q.value(5).toString()});
-    }
-    if (q.lastError().isValid()) {
-        fail(q);
+    while (q.next())
+        users.append(UserRecord{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)});
+    if (q.failed()) {
+        fail();
         return std::nullopt;
     }
     return users;
@@ -289,85 +225,65 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional
 std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
     if (!m_open)
         return std::nullopt;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT gopage, goid FROM myconfig ORDER BY rowid LIMIT 1"))) {
-        fail(q);
+    Sqlite::Statement q(m_db, "SELECT gopage, goid FROM myconfig ORDER BY rowid LIMIT 1");
+    if (!q.isValid()) {
+        fail();
         return std::nullopt;
     }
-    if (!q.next())
+    if (!q.next()) {
+        if (q.failed()) {
+            fail();
+            return std::nullopt;
+        }
         return std::optional<SavedPosition>{};
+    }
     SavedPosition position;
-    position.gopage = q.value(0).toInt();
-    if (!q.value(1).isNull())
-        position.goid = q.value(1).toInt();
+    position.gopage = q.int32(0);
+    if (!q.isNull(1))
+        position.goid = q.int32(1);
     return std::optional<SavedPosition>{position};
 }
 
 bool LocalStore::saveSlot(int goid) {
     if (!m_open)
         return false;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE myconfig SET goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)"));
-    q.addBindValue(goid);
-    return q.exec() || fail(q);
+    Sqlite::Statement q(m_db, "UPDATE myconfig SET goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)");
+    return (q.isValid() && q.bindInt64(1, goid) && q.run()) || fail();
 }
 
 bool LocalStore::savePosition(int gopage, int goid) {
     if (!m_open)
         return false;
-    QSqlQuery q(m_db);
-    q.prepare(
-        QStringLiteral("UPDATE myconfig SET gopage = ?, goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)"));
-    q.addBindValue(gopage);
-    q.addBindValue(goid);
-    return q.exec() || fail(q);
+    Sqlite::Statement q(m_db,
+                        "UPDATE myconfig SET gopage = ?, goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)");
+    return (q.isValid() && q.bindInt64(1, gopage) && q.bindInt64(2, goid) && q.run()) || fail();
 }
 
 bool LocalStore::deleteAllUsers() {
-    return m_open && exec(QStringLiteral("DELETE FROM allusers"));
+    return m_open && exec("DELETE FROM allusers");
 }
 
 bool LocalStore::forEachSearchable(
-    qint64 limit, const std::function<void(QStringView, QStringView, QStringView, QStringView)>& visit) {
-    sqlite3* db = m_open ? handle() : nullptr;
-    if (!db)
+    qint64 limit, const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit) {
+    if (!m_open)
         return false;
-    // Straight through the C API: a QVariant and a QString for each of over a million values would take longer
-    // than the reading itself.
-    sqlite3_stmt* q = nullptr;
-    const char sql[] = "SELECT userid, username, bnumber, gongb FROM allusers ORDER BY id LIMIT ?";
-    int rc = sqlite3_prepare_v2(db, sql, sizeof sql, &q, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_int64(q, 1, limit);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(q);
-        if (rc != SQLITE_ROW)
-            break;
-        QStringView fields[4];
-        for (int i = 0; i < 4; ++i) {
-            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(q, i));
-            fields[i] = QStringView(text, text ? sqlite3_column_bytes16(q, i) / 2 : 0);
-        }
-        visit(fields[0], fields[1], fields[2], fields[3]);
-    }
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) {
-        m_failure = classify(rc);
-        return false;
-    }
-    return true;
+    // The file's own UTF-8, not a QString for each of over a million values: the reading is most of a find's cost.
+    Sqlite::Statement q(m_db, "SELECT userid, username, bnumber, gongb FROM allusers ORDER BY id LIMIT ?1");
+    if (!q.isValid() || !q.bindInt64(1, limit))
+        return fail();
+    while (q.next())
+        visit(q.utf8(0), q.utf8(1), q.utf8(2), q.utf8(3));
+    return !q.failed() || fail();
 }
 
 bool LocalStore::clearAll() {
     if (!m_open)
         return false;
-    if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return false;
-    if (deleteAllUsers() && savePosition(0, 0) && exec(QStringLiteral("COMMIT")))
+    Sqlite::Transaction clearing(m_db);
+    if (!clearing.isActive())
+        return fail();
+    if (deleteAllUsers() && savePosition(0, 0) && (clearing.commit() || fail()))
         return true;
-    const StoreFailure failure = m_failure;
-    exec(QStringLiteral("ROLLBACK"));
-    m_failure = failure;
+    // The guard rolls back; the failure remembered is the one that stopped the clearing.
     return false;
 }

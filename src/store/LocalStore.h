@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QSqlDatabase>
+#include "store/Sqlite.h"
+#include "store/StoreFailure.h"
+
 #include <QString>
 #include <QVector>
 #include <functional>
 #include <optional>
-
-struct sqlite3;
-class QSqlError;
-class QSqlQuery;
 
 // One user as the view shows it; a field without a value reads as empty text.
 struct UserRecord {
@@ -25,20 +23,6 @@ struct SavedPosition {
     int gopage = 0;
     std::optional<int> goid; // absent when the stored value is missing
 };
-
-// Why the store could not do what was asked; each kind has its own message for the operator.
-enum class StoreFailure {
-    None,
-    Damaged,      // not a database, or not ours
-    CannotCreate, // no file yet and the folder won't take one
-    CannotOpen,   // the file exists but can't be read
-    Busy,         // another program holds a lock for longer than we wait
-    ReadOnly,     // file or folder can't be written
-    DiskFull,
-    WriteFailed,
-};
-
-QString failureMessage(StoreFailure failure);
 
 // The local database file, open for the length of one event. Nothing holds a connection from one event to the
 // next: create a LocalStore where the event starts and let it go out of scope when the event ends.
@@ -74,28 +58,30 @@ public:
     bool savePosition(int gopage, int goid);
     // All users go, or none do.
     bool deleteAllUsers();
-    // Calls visit(userid, username, bnumber, gongb) for each of the first `limit` users in id order; the views live
-    // only for the call. False (the store says why) when the reading failed.
-    bool forEachSearchable(qint64 limit,
-                           const std::function<void(QStringView, QStringView, QStringView, QStringView)>& visit);
+    // Calls visit(userid, username, bnumber, gongb) for each of the first `limit` users in id order, the fields as
+    // the file's UTF-8; the views live only for the call. False (the store says why) when the reading failed.
+    bool
+    forEachSearchable(qint64 limit,
+                      const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit);
     // Clearing: every user deleted and the saved position set to page 0, slot 0, in one transaction.
     bool clearAll();
 
-    QSqlDatabase& database() { return m_db; }
-    sqlite3* handle() const;
-    // Classifies a failed statement and remembers it; returns false so callers can `return fail(q)`.
-    bool fail(const QSqlQuery& query);
-    bool fail(const QSqlError& error);
+    // How long a file locked by another program is waited for before the operator hears about it.
+    static constexpr int busyTimeoutMs = 2000;
+    QString path() const { return m_path; }
+    // For the store's own writers on this thread. A writer on another thread opens a connection of its own.
+    Sqlite::Connection& connection() { return m_db; }
 
 private:
     bool openExisting();
     bool createNew();
     bool hasOurTables();
-    bool exec(const QString& sql);
+    bool exec(const char* sql);
+    // Classifies the connection's last failure and remembers it; returns false so callers can `return fail()`.
+    bool fail();
 
     QString m_path;
-    QString m_connectionName;
-    QSqlDatabase m_db;
+    Sqlite::Connection m_db;
     bool m_open = false;
     bool m_idIsRowid = false; // id is the table's INTEGER PRIMARY KEY: unique, never empty
     StoreFailure m_failure = StoreFailure::None;

@@ -1,5 +1,7 @@
 #include "store/QueuedUserWriter.h"
 
+#include "store/WriteAheadLog.h"
+
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 
@@ -52,13 +54,28 @@ struct QueuedUserWriter::Batch {
 };
 
 QueuedUserWriter::QueuedUserWriter(LocalStore& store)
-    : m_writer(store)
+    : m_path(store.path())
     , m_batch(std::make_unique<Batch>()) {
-    if (m_writer.isReady()) {
-        m_thread.reset(QThread::create([this] { run(); }));
-        m_thread->start();
-        if (!m_thread->isRunning())
-            m_thread.reset(); // no thread to be had: the lines are written as they come
+    if (!store.isOpen()) {
+        m_failure = store.failure();
+        return;
+    }
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->start();
+    if (!m_thread->isRunning()) {
+        // No thread to be had: the lines are written as they come, through the store's own connection.
+        m_thread.reset();
+        m_direct = std::make_unique<UserWriter>(store);
+        m_ready = m_direct->isReady();
+        return;
+    }
+    QMutexLocker lock(&m_mutex);
+    while (!m_started)
+        m_changed.wait(&m_mutex);
+    lock.unlock();
+    if (!m_ready) {
+        m_thread->wait();
+        m_thread.reset();
     }
 }
 
@@ -67,8 +84,12 @@ QueuedUserWriter::~QueuedUserWriter() {
 }
 
 void QueuedUserWriter::write(const UserWriteView& user) {
+    if (m_direct) {
+        m_direct->write(user);
+        return;
+    }
     if (!m_thread) {
-        m_writer.write(user);
+        ++m_notStored;
         return;
     }
     m_batch->add(user);
@@ -92,15 +113,36 @@ void QueuedUserWriter::handOver() {
 }
 
 void QueuedUserWriter::run() {
+    // The writer thread's own connection: opened, used and closed here, never touched by the caller's thread.
+    Sqlite::Connection db(m_path, Sqlite::Connection::Open::Existing, LocalStore::busyTimeoutMs);
+    if (db.isOpen())
+        WriteAheadLog::join(db);
+    UserWriter writer(db);
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_started = true;
+        m_ready = writer.isReady();
+        m_failure = writer.lastFailure();
+        m_changed.wakeAll();
+    }
+    if (writer.isReady())
+        drain(writer);
+    // Handed back as values: the caller reads them once the thread has ended.
+    m_written = writer.written();
+    m_notStored = writer.notStored();
+    m_failure = writer.lastFailure();
+}
+
+void QueuedUserWriter::drain(UserWriter& writer) {
     for (;;) {
         QMutexLocker lock(&m_mutex);
         while (m_waiting.empty() && !m_closed) {
-            const std::optional<qint64> due = m_writer.msUntilGroupDue();
+            const std::optional<qint64> due = writer.msUntilGroupDue();
             if (due && *due <= 0) {
                 // The lines stopped coming (a server that stalls, say): the group is committed when it is due, not
                 // whenever the next line turns up.
                 lock.unlock();
-                m_writer.finish();
+                writer.finish();
                 lock.relock();
                 continue;
             }
@@ -113,16 +155,18 @@ void QueuedUserWriter::run() {
         m_changed.wakeAll();
         lock.unlock();
         for (const Batch::Line& line : batch->lines)
-            m_writer.write(batch->view(line));
+            writer.write(batch->view(line));
     }
-    m_writer.finish();
+    writer.finish();
 }
 
 void QueuedUserWriter::finish() {
-    if (!m_thread) {
-        m_writer.finish();
+    if (m_direct) {
+        m_direct->finish();
         return;
     }
+    if (!m_thread)
+        return;
     flush();
     {
         const QMutexLocker lock(&m_mutex);
@@ -131,4 +175,16 @@ void QueuedUserWriter::finish() {
     }
     m_thread->wait();
     m_thread.reset();
+}
+
+qint64 QueuedUserWriter::written() const {
+    return m_direct ? m_direct->written() : m_written;
+}
+
+qint64 QueuedUserWriter::notStored() const {
+    return m_direct ? m_direct->notStored() : m_notStored;
+}
+
+StoreFailure QueuedUserWriter::lastFailure() const {
+    return m_direct ? m_direct->lastFailure() : m_failure;
 }

@@ -13,9 +13,11 @@
 // with writing the ones before into the file. The lines are written in the order given, by one writer, exactly as
 // UserWriter writes them; finish() waits until every line handed over has been written and its group committed.
 //
-// The store is the writer thread's alone from construction to finish(): the caller must not use it in between.
-// Lines are copied into batches, one block of text each, and only a few batches may wait, so a slow disk holds the
-// reader back rather than letting the rows pile up in memory.
+// The writer thread opens a connection of its own to the store's file and is the only one to use it; the store's
+// connection stays with the caller's thread. Between construction and finish() the caller must not write to the file
+// nor hold a transaction on it, or the writer waits for it (and gives up after the store's busy timeout). A failure
+// comes back as a StoreFailure value. Lines are copied into batches, one block of text each, and only a few batches may
+// wait, so a slow disk holds the reader back rather than letting the rows pile up in memory.
 class QueuedUserWriter final {
 public:
     explicit QueuedUserWriter(LocalStore& store);
@@ -23,8 +25,8 @@ public:
     QueuedUserWriter(const QueuedUserWriter&) = delete;
     QueuedUserWriter& operator=(const QueuedUserWriter&) = delete;
 
-    // False when the writer could not even start (the store says why); then nothing is written.
-    bool isReady() const { return m_writer.isReady(); }
+    // False when the writer could not even start (lastFailure() says why); then nothing is written.
+    bool isReady() const { return m_ready; }
     // The line's texts are copied: they need to last only for the call.
     void write(const UserWriteView& user);
     // Hands the lines given so far to the writer thread without waiting for a full batch. Call it before anything
@@ -34,21 +36,29 @@ public:
     // Waits for every line to be stored and commits the last group. Call it before reading the counts below.
     void finish();
 
-    qint64 written() const { return m_writer.written(); }
-    qint64 notStored() const { return m_writer.notStored(); }
-    StoreFailure lastFailure() const { return m_writer.lastFailure(); }
+    qint64 written() const;
+    qint64 notStored() const;
+    StoreFailure lastFailure() const;
 
 private:
     struct Batch;
 
     void handOver();
     void run();
+    void drain(UserWriter& writer);
 
-    UserWriter m_writer;
+    QString m_path;
+    std::unique_ptr<UserWriter> m_direct; // only when no thread could be started
     std::unique_ptr<Batch> m_batch;
     QMutex m_mutex;
     QWaitCondition m_changed;
     std::deque<std::unique_ptr<Batch>> m_waiting; // guarded by m_mutex
     bool m_closed = false;                        // guarded by m_mutex
+    bool m_started = false;                       // guarded by m_mutex until the thread has said whether it is ready
+    bool m_ready = false;                         // likewise
+    // Set by the writer thread; read by the caller only after the thread has ended.
+    qint64 m_written = 0;
+    qint64 m_notStored = 0;
+    StoreFailure m_failure = StoreFailure::None;
     std::unique_ptr<QThread> m_thread;
 };

@@ -1,10 +1,7 @@
 #include "store/UserWriter.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringEncoder>
 #include <QStringList>
-#include <sqlite3.h>
 
 namespace {
 
@@ -17,71 +14,66 @@ std::optional<QStringView> view(const std::optional<QString>& text) {
     return text ? std::optional<QStringView>(*text) : std::nullopt;
 }
 
-bool bindText(sqlite3_stmt* statement, int index, QByteArrayView utf8) {
-    // Empty text stays text, never NULL: an assigned empty field reads back as empty. The bytes stay put until the
-    // statement has run (see UserWriter::encode).
-    static const char empty[] = "";
-    const char* data = utf8.isEmpty() ? empty : utf8.data();
-    return sqlite3_bind_text(statement, index, data, static_cast<int>(utf8.size()), SQLITE_STATIC) == SQLITE_OK;
-}
-
 } // namespace
 
 UserWriter::UserWriter(LocalStore& store)
-    : m_store(store) {
-    if (!store.isOpen() || !(m_db = store.handle()))
-        return;
-    // A file filled by other means may lack the look-up index; without it every line scans the table.
-    QSqlQuery index(store.database());
-    if (!index.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS allusers_userid ON allusers (userid)"))) {
-        store.fail(index);
+    : m_db(store.connection()) {
+    if (!store.isOpen()) {
         m_lastFailure = store.failure();
+        return;
+    }
+    start();
+}
+
+UserWriter::UserWriter(Sqlite::Connection& db)
+    : m_db(db) {
+    if (!db.isOpen()) {
+        m_lastFailure = db.failure();
+        return;
+    }
+    start();
+}
+
+void UserWriter::start() {
+    // A file filled by other means may lack the look-up index; without it every line scans the table.
+    if (!m_db.exec("CREATE INDEX IF NOT EXISTS allusers_userid ON allusers (userid)")) {
+        noteFailure();
         return;
     }
     m_find = prepare(QStringLiteral("SELECT id FROM allusers WHERE userid = ?1 ORDER BY id LIMIT 1"));
     m_dataVersion = prepare(QStringLiteral("PRAGMA data_version"));
-    m_ready = m_find != nullptr && m_dataVersion != nullptr;
+    m_ready = m_find.isValid() && m_dataVersion.isValid();
     if (!m_ready)
         return;
     // The version first: a commit from elsewhere after it, the emptiness check included, is seen by begin().
     m_version = dataVersion();
-    sqlite3_stmt* any = prepare(QStringLiteral("SELECT 1 FROM allusers LIMIT 1"));
-    m_onlyOurs = any && sqlite3_step(any) == SQLITE_DONE;
-    sqlite3_finalize(any);
+    Sqlite::Statement any(m_db, "SELECT 1 FROM allusers LIMIT 1");
+    m_onlyOurs = any.isValid() && !any.next() && !any.failed();
 }
 
 qint64 UserWriter::dataVersion() {
-    const qint64 version = sqlite3_step(m_dataVersion) == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1;
-    sqlite3_reset(m_dataVersion);
+    const qint64 version = m_dataVersion.next() ? m_dataVersion.int64(0) : -1;
+    m_dataVersion.reset();
     return version;
 }
 
 UserWriter::~UserWriter() {
-    if (m_inGroup)
+    if (m_group)
         finish();
-    sqlite3_finalize(m_find);
-    sqlite3_finalize(m_dataVersion);
-    for (sqlite3_stmt* s : m_updates)
-        sqlite3_finalize(s);
-    for (sqlite3_stmt* s : m_inserts)
-        sqlite3_finalize(s);
 }
 
-sqlite3_stmt* UserWriter::prepare(const QString& sql) {
-    sqlite3_stmt* statement = nullptr;
+Sqlite::Statement UserWriter::prepare(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK) {
+    Sqlite::Statement statement(m_db, std::string_view(utf8.constData(), size_t(utf8.size())),
+                                Sqlite::Statement::Lifetime::Persistent);
+    if (!statement.isValid())
         noteFailure();
-        sqlite3_finalize(statement);
-        return nullptr;
-    }
     return statement;
 }
 
-sqlite3_stmt* UserWriter::updateFor(Mask mask) {
-    sqlite3_stmt*& statement = m_updates[mask];
-    if (!statement) {
+Sqlite::Statement* UserWriter::updateFor(Mask mask) {
+    Sqlite::Statement& statement = m_updates[mask];
+    if (!statement.isValid()) {
         QStringList sets{QStringLiteral("userid = ?1")};
         for (int i = 0; i < fieldCount; ++i)
             if (mask & (1u << i))
@@ -90,12 +82,12 @@ sqlite3_stmt* UserWriter::updateFor(Mask mask) {
                                 .arg(sets.join(QStringLiteral(", ")))
                                 .arg(fieldCount + 2));
     }
-    return statement;
+    return statement.isValid() ? &statement : nullptr;
 }
 
-sqlite3_stmt* UserWriter::insertFor(Mask mask) {
-    sqlite3_stmt*& statement = m_inserts[mask];
-    if (!statement) {
+Sqlite::Statement* UserWriter::insertFor(Mask mask) {
+    Sqlite::Statement& statement = m_inserts[mask];
+    if (!statement.isValid()) {
         QStringList columns{QStringLiteral("userid")};
         QStringList values{QStringLiteral("?1")};
         for (int i = 0; i < fieldCount; ++i) {
@@ -107,25 +99,19 @@ sqlite3_stmt* UserWriter::insertFor(Mask mask) {
         statement = prepare(QStringLiteral("INSERT INTO allusers (%1) VALUES (%2)")
                                 .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
     }
-    return statement;
+    return statement.isValid() ? &statement : nullptr;
 }
 
 void UserWriter::noteFailure() {
-    m_store.fail(
-        QSqlError(QString(), QString(), QSqlError::StatementError, QString::number(sqlite3_extended_errcode(m_db))));
-    m_lastFailure = m_store.failure();
-}
-
-bool UserWriter::step(sqlite3_stmt* statement) {
-    const int rc = sqlite3_step(statement);
-    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
-    if (!ok)
-        noteFailure();
-    return ok;
+    m_lastFailure = m_db.failure();
+    if (m_lastFailure == StoreFailure::None)
+        m_lastFailure = StoreFailure::WriteFailed;
 }
 
 bool UserWriter::begin() {
-    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    m_group.emplace(m_db);
+    if (!m_group->isActive()) {
+        m_group.reset();
         noteFailure();
         return false;
     }
@@ -133,22 +119,20 @@ bool UserWriter::begin() {
     const qint64 version = dataVersion();
     if (version < 0 || version != m_version)
         m_onlyOurs = false;
-    m_inGroup = true;
     m_groupLines = 0;
     m_groupAge.start();
     return true;
 }
 
 bool UserWriter::commit() {
-    m_inGroup = false;
-    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    const bool committed = m_group->commit();
+    m_group.reset();
+    if (committed) {
         m_written += m_groupLines;
         m_groupLines = 0;
         return true;
     }
     noteFailure();
-    if (!sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_notStored += m_groupLines;
     m_groupLines = 0;
     return false;
@@ -180,7 +164,7 @@ void UserWriter::encode(const UserWriteView& user) {
 }
 
 bool UserWriter::write(const UserWriteView& user) {
-    if (!m_ready || (!m_inGroup && !begin())) {
+    if (!m_ready || (!m_group && !begin())) {
         ++m_notStored;
         return false;
     }
@@ -195,22 +179,26 @@ bool UserWriter::write(const UserWriteView& user) {
     // needs no look-up. A hash that matches by chance only costs the look-up.
     const size_t key = qHash(m_encoded[0]);
     const bool surelyNew = m_onlyOurs && !m_ours.contains(key);
-    bool ok = surelyNew || (bindText(m_find, 1, m_encoded[0]) && step(m_find));
-    const bool found = ok && !surelyNew && sqlite3_data_count(m_find) > 0;
-    const sqlite3_int64 id = found ? sqlite3_column_int64(m_find, 0) : 0;
-    sqlite3_reset(m_find);
+    bool ok = surelyNew || (m_find.bindText(1, m_encoded[0]) && m_find.run());
+    if (!ok)
+        noteFailure();
+    const bool found = ok && !surelyNew && m_find.hasRow();
+    const qint64 id = found ? m_find.int64(0) : 0;
+    m_find.reset();
 
-    sqlite3_stmt* change = ok ? (found ? updateFor(mask) : insertFor(mask)) : nullptr;
-    ok = change != nullptr && bindText(change, 1, m_encoded[0]);
+    Sqlite::Statement* change = ok ? (found ? updateFor(mask) : insertFor(mask)) : nullptr;
+    ok = change != nullptr && change->bindText(1, m_encoded[0]);
     for (int i = 0; ok && i < fieldCount; ++i)
         if (mask & (1u << i))
-            ok = bindText(change, i + 2, m_encoded[i + 1]);
+            ok = change->bindText(i + 2, m_encoded[i + 1]);
     if (ok && found)
-        ok = sqlite3_bind_int64(change, fieldCount + 2, id) == SQLITE_OK;
-    ok = ok && step(change);
+        ok = change->bindInt64(fieldCount + 2, id);
+    ok = ok && change->run();
     if (change) {
-        sqlite3_reset(change);
-        sqlite3_clear_bindings(change);
+        if (!ok)
+            noteFailure();
+        change->reset();
+        change->clearBindings();
     }
 
     if (ok) {
@@ -219,24 +207,24 @@ bool UserWriter::write(const UserWriteView& user) {
         ++m_groupLines;
     } else {
         ++m_notStored;
-        if (sqlite3_get_autocommit(m_db)) {
+        if (!m_db.inTransaction()) {
             // The failure ended the transaction: the group's earlier lines went with it.
-            m_inGroup = false;
+            m_group.reset();
             m_notStored += m_groupLines;
             m_groupLines = 0;
         }
     }
-    if (m_inGroup && (m_groupLines >= groupLines || m_groupAge.elapsed() >= groupMs))
+    if (m_group && (m_groupLines >= groupLines || m_groupAge.elapsed() >= groupMs))
         commit();
     return ok;
 }
 
 bool UserWriter::finish() {
-    return !m_inGroup || commit();
+    return !m_group || commit();
 }
 
 std::optional<qint64> UserWriter::msUntilGroupDue() const {
-    if (!m_inGroup)
+    if (!m_group)
         return std::nullopt;
     return groupMs - m_groupAge.elapsed();
 }

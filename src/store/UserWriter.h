@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/LocalStore.h"
+#include "store/Sqlite.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -9,8 +10,6 @@
 #include <QStringView>
 #include <array>
 #include <optional>
-
-struct sqlite3_stmt;
 
 // The values one import line gives a user. The user number is always written; a field left unset is not assigned:
 // a found record keeps its value, a new record has none.
@@ -38,17 +37,20 @@ struct UserWriteView {
 // is undone alone (SQLite undoes a failed statement by itself) and counted as not stored. Should a failure take the
 // whole open group with it (a full disk, say), those lines count as not stored too and the next line starts a group.
 //
-// The hot path talks to SQLite directly: a few hundred thousand lines pay for every layer in between. Into a table
-// that was empty, a user number the writer hasn't written yet is added without being looked up, for as long as no
-// other connection has committed to the file.
+// The hot path binds its texts as UTF-8 without copying them: a few hundred thousand lines pay for every copy and
+// conversion in between. Into a table that was empty, a user number the writer hasn't written yet is added without
+// being looked up, for as long as no other connection has committed to the file.
 class UserWriter final {
 public:
+    // Writes through the store's own connection, on the store's thread.
     explicit UserWriter(LocalStore& store);
+    // Writes through a connection of the caller's thread (a writer thread opens one of its own).
+    explicit UserWriter(Sqlite::Connection& db);
     ~UserWriter();
     UserWriter(const UserWriter&) = delete;
     UserWriter& operator=(const UserWriter&) = delete;
 
-    // False when the writer could not even start (the store says why); then nothing is written.
+    // False when the writer could not even start (lastFailure() says why); then nothing is written.
     bool isReady() const { return m_ready; }
     // False when this line was not stored.
     bool write(const UserWrite& user);
@@ -68,20 +70,19 @@ private:
     static constexpr int fieldCount = 6; // the optional fields, in UserWrite's order
     using Mask = unsigned;
 
+    void start();
     bool begin();
     bool commit();
-    bool step(sqlite3_stmt* statement);
-    sqlite3_stmt* prepare(const QString& sql);
-    sqlite3_stmt* updateFor(Mask mask);
-    sqlite3_stmt* insertFor(Mask mask);
+    Sqlite::Statement prepare(const QString& sql);
+    Sqlite::Statement* updateFor(Mask mask);
+    Sqlite::Statement* insertFor(Mask mask);
     void noteFailure();
     void encode(const UserWriteView& user);
     qint64 dataVersion();
 
-    LocalStore& m_store;
-    struct sqlite3* m_db = nullptr;
+    Sqlite::Connection& m_db;
     bool m_ready = false;
-    bool m_inGroup = false;
+    std::optional<Sqlite::Transaction> m_group; // the group in hand
     int m_groupLines = 0;
     QElapsedTimer m_groupAge;
     qint64 m_written = 0;
@@ -98,9 +99,9 @@ private:
     bool m_onlyOurs = false;
     QSet<size_t> m_ours;
     qint64 m_version = -1;
-    sqlite3_stmt* m_dataVersion = nullptr;
+    Sqlite::Statement m_dataVersion;
 
-    sqlite3_stmt* m_find = nullptr;
-    std::array<sqlite3_stmt*, 1 << fieldCount> m_updates{};
-    std::array<sqlite3_stmt*, 1 << fieldCount> m_inserts{};
+    Sqlite::Statement m_find;
+    std::array<Sqlite::Statement, 1 << fieldCount> m_updates;
+    std::array<Sqlite::Statement, 1 << fieldCount> m_inserts;
 };

@@ -1,31 +1,46 @@
 #include "store/WriteAheadLog.h"
 
-#include <QSqlQuery>
-#include <QVariant>
+namespace {
+
+// The settings that belong to a connection rather than to the file.
+void tuneForLog(Sqlite::Connection& db) {
+    // A commit appends to the log and goes on; the log reaches the disk when it is folded in.
+    db.exec("PRAGMA synchronous = NORMAL");
+    // One fold of the log at the end instead of one every thousand pages, each waiting for the disk.
+    db.exec("PRAGMA wal_autocheckpoint = 0");
+}
+
+} // namespace
 
 WriteAheadLog::WriteAheadLog(LocalStore& store)
-    : m_db(store.database()) {
-    QSqlQuery mode(m_db);
-    m_on = mode.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && mode.next() &&
-           mode.value(0).toString() == QStringLiteral("wal");
-    mode.finish();
+    : m_db(store.connection()) {
+    if (!m_db.isOpen())
+        return;
+    {
+        Sqlite::Statement mode(m_db, "PRAGMA journal_mode = WAL");
+        m_on = mode.isValid() && mode.next() && mode.text(0) == QStringLiteral("wal");
+    }
     if (m_on) {
-        QSqlQuery sync(m_db);
-        if (sync.exec(QStringLiteral("PRAGMA synchronous")) && sync.next())
-            m_synchronous = sync.value(0).toInt();
-        sync.finish();
-        sync.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        sync.finish();
-        // One fold of the log at the end instead of one every thousand pages, each waiting for the disk.
-        sync.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        Sqlite::Statement sync(m_db, "PRAGMA synchronous");
+        if (sync.isValid() && sync.next())
+            m_synchronous = sync.int32(0);
+        sync = Sqlite::Statement();
+        tuneForLog(m_db);
     }
 }
 
 WriteAheadLog::~WriteAheadLog() {
     if (!m_on)
         return;
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_synchronous));
-    q.finish();
-    q.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    const QByteArray restore = "PRAGMA synchronous = " + QByteArray::number(m_synchronous);
+    m_db.exec(restore.constData());
+    m_db.exec("PRAGMA journal_mode = DELETE");
+}
+
+void WriteAheadLog::join(Sqlite::Connection& db) {
+    Sqlite::Statement mode(db, "PRAGMA journal_mode");
+    const bool on = mode.isValid() && mode.next() && mode.text(0) == QStringLiteral("wal");
+    mode = Sqlite::Statement();
+    if (on)
+        tuneForLog(db);
 }

@@ -15,8 +15,12 @@ public:
     WriteAheadLog(const WriteAheadLog&) = delete;
     WriteAheadLog& operator=(const WriteAheadLog&) = delete;
 
+    // The log is the file's, but how a connection syncs and folds it is the connection's own: a writer that opens a
+    // connection of its own while the log is on calls this on it. Its settings end with the connection.
+    static void join(Sqlite::Connection& db);
+
 private:
-    QSqlDatabase& m_db;
+    Sqlite::Connection& m_db;
     bool m_on = false;
     int m_synchronous = 2; // FULL, SQLite's own default
 };

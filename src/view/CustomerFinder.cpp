@@ -39,8 +39,8 @@ CustomerFinder::Result CustomerFinder::findNext(QStringView text, qsizetype afte
         const auto users = store.isOpen() ? store.userCount() : std::nullopt;
         if (users)
             index.reserve(qMin(*users, maxReachableUsers), qMin(*users, maxReachableUsers) * 96);
-        if (!users || !store.forEachSearchable(maxReachableUsers, [&](QStringView userid, QStringView username,
-                                                                      QStringView bnumber, QStringView address) {
+        if (!users || !store.forEachSearchable(maxReachableUsers, [&](QByteArrayView userid, QByteArrayView username,
+                                                                      QByteArrayView bnumber, QByteArrayView address) {
                 index.append(userid, username, bnumber, address);
             }))
             return {std::nullopt, store.errorMessage()};

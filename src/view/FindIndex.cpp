@@ -1,58 +1,42 @@
 #include "view/FindIndex.h"
 
-#include <QChar>
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-char32_t fold(char32_t c) {
-    // The full-width forms of ASCII's letters, digits and signs, as Chinese input methods type them.
-    if (c >= U'！' && c <= U'～')
-        c = c - U'！' + U'!';
-    if (c >= U'A' && c <= U'Z')
-        return c - U'A' + U'a';
-    if (c == 0)
-        return U'\uFFFD';
-    return c;
-}
-
-void appendUtf8(QByteArray& out, char32_t c) {
-    if (c < 0x80) {
-        out.append(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.append(static_cast<char>(0xC0 | (c >> 6)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (c >> 12)));
-        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (c >> 18)));
-        out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-void appendFolded(QByteArray& out, QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        char32_t c = unit;
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(unit, text[++i].unicode());
-        else if (QChar::isSurrogate(unit))
-            c = U'\uFFFD'; // a stray half of a pair, as the import stores it
-        appendUtf8(out, fold(c));
+// Folds UTF-8 as the find compares it: ASCII letters to lower case, the full-width forms U+FF01..U+FF5E to their
+// ASCII characters (then lower case), a NUL to U+FFFD; every other byte as it stands. The file holds valid UTF-8
+// (the imports write it through Qt's encoder), so the full-width forms are the three bytes EF BC 81..BF and
+// EF BD 80..9E.
+void appendFolded(QByteArray& out, QByteArrayView utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        unsigned char b = bytes[i];
+        if (b == 0xEF && i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
+            const unsigned code = 0xFF00u + (bytes[i + 1] == 0xBD ? 0x40u : 0u) + (bytes[i + 2] - 0x80u);
+            if (code >= 0xFF01u && code <= 0xFF5Eu) {
+                b = static_cast<unsigned char>(code - 0xFF01u + 0x21u);
+                i += 2;
+            }
+        }
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<unsigned char>(b - 'A' + 'a');
+        if (b == 0)
+            out.append("\xEF\xBF\xBD", 3);
+        else
+            out.append(static_cast<char>(b));
     }
 }
 
 } // namespace
 
-QByteArray foldForFind(QStringView text) {
+QByteArray FindIndex::fold(QStringView text) {
     QByteArray folded;
-    folded.reserve(text.size());
-    appendFolded(folded, text);
+    const QByteArray utf8 = text.toUtf8();
+    folded.reserve(utf8.size());
+    appendFolded(folded, utf8);
     return folded;
 }
 
@@ -61,10 +45,10 @@ void FindIndex::reserve(qsizetype users, qsizetype bytes) {
     m_text.reserve(bytes);
 }
 
-void FindIndex::append(QStringView userid, QStringView username, QStringView bnumber, QStringView address) {
+void FindIndex::append(QByteArrayView userid, QByteArrayView username, QByteArrayView bnumber, QByteArrayView address) {
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
-    for (QStringView field : {userid, username, bnumber, address}) {
+    for (QByteArrayView field : {userid, username, bnumber, address}) {
         appendFolded(m_text, field);
         m_text.append('\0');
     }
@@ -101,7 +85,7 @@ qsizetype FindIndex::userAt(qsizetype offset) const {
 }
 
 std::optional<qsizetype> FindIndex::findNext(QStringView text, qsizetype after) const {
-    const QByteArray needle = foldForFind(text);
+    const QByteArray needle = fold(text);
     if (needle.isEmpty() || m_starts.empty())
         return std::nullopt;
     // The fields end in NULs and the needle holds none, so a match never runs from one field into the next.

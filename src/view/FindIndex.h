@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -13,8 +14,13 @@
 // can page through); the block is a fraction of that size and is searched at memory speed.
 class FindIndex final {
 public:
-    // Adds the next user in id order.
-    void append(QStringView userid, QStringView username, QStringView bnumber, QStringView address);
+    // How texts are compared when finding a customer: Latin letters without regard to case, the full-width forms of
+    // ASCII's letters, digits and signs (as Chinese input methods type them) as those; everything else as it
+    // stands. A NUL, which separates the fields in the index, reads as U+FFFD. The result is UTF-8.
+    static QByteArray fold(QStringView text);
+
+    // Adds the next user in id order, its fields in UTF-8 as the file holds them.
+    void append(QByteArrayView userid, QByteArrayView username, QByteArrayView bnumber, QByteArrayView address);
     // How many users it holds.
     qsizetype size() const { return static_cast<qsizetype>(m_starts.size()); }
     void reserve(qsizetype users, qsizetype bytes);
@@ -33,8 +39,3 @@ private:
     std::vector<qsizetype> m_starts;           // where each user's fields begin in m_text
     std::array<qsizetype, 256> m_byteCounts{}; // how often each byte stands in m_text
 };
-
-// How texts are compared when finding a customer: Latin letters without regard to case, the full-width forms of
-// ASCII's letters, digits and signs (as Chinese input methods type them) as those; everything else as it stands. A NUL,
-// which separates the fields in the index, reads as U+FFFD.
-QByteArray foldForFind(QStringView text);

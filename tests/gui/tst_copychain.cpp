@@ -3,8 +3,8 @@
 // is pending, the stopwatch clicked away).
 #include "app/MainWindow.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoredUsers.h"
 #include "view/CopyChain.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
@@ -52,18 +52,15 @@ class TestCopyChain : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        LocalStore store(m_dir.filePath(u"configthis.mdb"_s));
-        QVERIFY(store.isOpen());
-        UserWriter writer(store);
-        for (int i = 0; i < 10; ++i)
-            QVERIFY(writer.write(UserWrite{u"U%1"_s.arg(i),
-                                           u"用户%1"_s.arg(i),
-                                           u"A%1"_s.arg(i),
-                                           u"116.10000%1"_s.arg(i),
-                                           u"39.20000%1"_s.arg(i),
-                                           u"地址"_s,
-                                           {}}));
-        QVERIFY(writer.finish());
+        QVERIFY(StoredUsers::add(m_dir.filePath(u"configthis.mdb"_s), 10, [](int i) {
+            return UserWrite{u"U%1"_s.arg(i),
+                             u"用户%1"_s.arg(i),
+                             u"A%1"_s.arg(i),
+                             u"116.10000%1"_s.arg(i),
+                             u"39.20000%1"_s.arg(i),
+                             u"地址"_s,
+                             {}};
+        }));
         connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
             if (const QString t = QGuiApplication::clipboard()->text(); !t.isEmpty())
                 m_copies << t;
@@ -294,13 +291,9 @@ private Q_SLOTS:
     // the report that was checked is still the one imported.
     void chainFiringDuringTheImportQuestion() {
         const QString path = m_dir.filePath(u"import.mdb"_s);
-        {
-            LocalStore store(path);
-            UserWriter writer(store);
-            for (const QString& id : {u"OLD1"_s, u"OLD2"_s})
-                QVERIFY(writer.write(UserWrite{id, u"旧"_s, {}, u"110.0"_s, u"21.0"_s, {}, {}}));
-            QVERIFY(writer.finish());
-        }
+        QVERIFY(StoredUsers::add(path, 2, [](int i) {
+            return UserWrite{u"OLD%1"_s.arg(i + 1), u"旧"_s, {}, u"110.0"_s, u"21.0"_s, {}, {}};
+        }));
         ScriptedDialogs dialogs;
         dialogs.answers = {true};
         MainWindow window(&dialogs, path);

@@ -4,13 +4,14 @@
 #include "app/MainWindow.h"
 #include "common/Texts.h"
 #include "store/LocalStore.h"
+#include "support/HostileValues.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
 #include "support/TdsServer.h"
 #include "view/widgets/ClickableLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,12 +25,7 @@ private Q_SLOTS:
 };
 
 void TestHostileArea::hostileValuesComeBackUnchanged_data() {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("apostrophe") << u"03'1"_s;
-    QTest::newRow("statement") << u"';drop table allusers;--"_s;
-    QTest::newRow("quote and backslash") << u"\"\\'\\\\"_s;
-    QTest::newRow("nul") << QString(u"03\u00001"_s);
-    QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s;
+    HostileValues::addRows(HostileValues::Wildcards::Leave);
 }
 
 void TestHostileArea::hostileValuesComeBackUnchanged() {
@@ -38,8 +34,8 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(LocalStore::fileName());
 
-    // The value is the area's name and every text of its one user; %, _ and brackets are left out of the table,
-    // since in an area name they are the operator's wildcards on purpose.
+    // The value is the area's name and every text of its one user (the table leaves out the wildcards, which an
+    // area name may hold on purpose).
     TdsServer server(QFINDTESTDATA("tds/tds_server.py"), dir.path());
     ServerUser user;
     user.userid = value;
@@ -65,20 +61,11 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     window.jhrgefderfswde_Click();
     QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(value, 1)});
 
-    {
-        LocalStore store(path);
-        QVERIFY(store.isOpen());
-        QSqlQuery q(store.database());
-        QVERIFY(q.exec(u"SELECT userid, username, bnumber, gongb, wz, jing, wei FROM allusers"_s));
-        QVERIFY(q.next());
-        const QStringList expected{value, value, value, value, u"110.4,21.2"_s + value, u"110.395691"_s};
-        // (gongb is the local address, filled from the server's adress.)
-        QStringList row;
-        for (int i = 0; i < 6; ++i)
-            row << q.value(i).toString();
-        QCOMPARE(row, expected);
-        QVERIFY(!q.next());
-    }
+    // (gongb is the local address, filled from the server's adress.)
+    const QList<QStringList> stored =
+        StoreFile::Connection(path).rows("SELECT userid, username, bnumber, gongb, wz, jing FROM allusers");
+    const QList<QStringList> expected{{value, value, value, value, u"110.4,21.2"_s + value, u"110.395691"_s}};
+    QCOMPARE(stored, expected);
 
     auto* userid = window.findChild<ClickableLabel*>(u"userid_0"_s);
     auto* username = window.findChild<ClickableLabel*>(u"username_0"_s);

@@ -6,12 +6,13 @@
 #include "import/ReportText.h"
 #include "store/LocalStore.h"
 #include "support/FileChecks.h"
+#include "support/HostileValues.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
 #include "view/widgets/ClickableLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,23 +42,8 @@ struct Fixture {
 
     // The stored users' six report fields, in id order, read with a connection of the test's own.
     QList<QStringList> stored() {
-        QList<QStringList> rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"look"_s);
-            db.setDatabaseName(path);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.exec(u"SELECT userid, username, bnumber, gongb, jing, wei FROM allusers ORDER BY id"_s);
-                while (q.next()) {
-                    QStringList row;
-                    for (int i = 0; i < 6; ++i)
-                        row << q.value(i).toString();
-                    rows << row;
-                }
-            }
-        }
-        QSqlDatabase::removeDatabase(u"look"_s);
-        return rows;
+        return StoreFile::Connection(path).rows("SELECT userid, username, bnumber, gongb, jing, wei FROM allusers "
+                                                "ORDER BY id");
     }
 };
 
@@ -76,15 +62,7 @@ private Q_SLOTS:
 };
 
 void TestHostileReport::hostileValuesComeBackUnchanged_data() {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("apostrophe") << u"03'1"_s;
-    QTest::newRow("statement") << u"';drop table allusers;--"_s;
-    QTest::newRow("percent") << u"%"_s;
-    QTest::newRow("underscore") << u"0_1"_s;
-    QTest::newRow("bracket") << u"[a-z]"_s;
-    QTest::newRow("quote and backslash") << u"\"\\'\\\\"_s;
-    QTest::newRow("nul") << QString(u"03\u00001"_s);
-    QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s;
+    HostileValues::addRows(HostileValues::Wildcards::Include);
 }
 
 void TestHostileReport::hostileValuesComeBackUnchanged() {

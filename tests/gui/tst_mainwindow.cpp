@@ -4,9 +4,10 @@
 #include "app/MainWindow.h"
 #include "common/Texts.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
 #include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
+#include "support/StoredUsers.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
 
@@ -23,41 +24,28 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 namespace {
 
-using FileChecks::execOn;
 using FileChecks::hashOf;
+using StoreFile::execOn;
+using StoreFile::scalar;
 
 const QStringList kinds{QStringLiteral("userid"), QStringLiteral("username"), QStringLiteral("jing"),
                         QStringLiteral("wei")};
 
-// One integer from the file, read by a connection of the test's own.
-int scalar(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
-    int value = -999;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_type(st, 0) == SQLITE_NULL ? -1000 : sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return value;
-}
-
 // A file with users 0..count-1 (user i: number "03" + i in 8 digits, a 12-character name) and a saved position.
 void makeStore(const QString& path, int count, int gopage = 0, int goid = 0) {
+    QVERIFY(StoredUsers::add(path, count, [](int i) {
+        return UserWrite{QStringLiteral("03%1").arg(i, 8, 10, QLatin1Char('0')),
+                         QStringLiteral("供电所用户名称第%1号").arg(i, 3, 10, QLatin1Char('0')),
+                         QStringLiteral("ZC%1").arg(i),
+                         QStringLiteral("113.%1").arg(i),
+                         QStringLiteral("23.%1").arg(i),
+                         QStringLiteral("广东省Kestrava市路%1").arg(i),
+                         std::nullopt};
+    }));
     LocalStore store(path);
-    QVERIFY(store.isOpen());
-    UserWriter writer(store);
-    for (int i = 0; i < count; ++i)
-        QVERIFY(writer.write(UserWrite{QStringLiteral("03%1").arg(i, 8, 10, QLatin1Char('0')),
-                                       QStringLiteral("供电所用户名称第%1号").arg(i, 3, 10, QLatin1Char('0')),
-                                       QStringLiteral("ZC%1").arg(i), QStringLiteral("113.%1").arg(i),
-                                       QStringLiteral("23.%1").arg(i), QStringLiteral("广东省Kestrava市路%1").arg(i),
-                                       std::nullopt}));
-    QVERIFY(writer.finish());
     QVERIFY(store.savePosition(gopage, goid));
 }
 
@@ -540,9 +528,8 @@ void TestMainWindow::lockedFileDuringEvents() {
     ScriptedDialogs dialogs;
     MainWindow w(&dialogs, path());
     QVERIFY(w.load());
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto other = std::make_unique<StoreFile::Connection>(path());
+    QVERIFY(other->exec("BEGIN EXCLUSIVE"));
     const QByteArray before = hashOf(path());
 
     // A click still copies; saving the slot fails with a message, and the window stays usable.
@@ -559,8 +546,8 @@ void TestMainWindow::lockedFileDuringEvents() {
     QVERIFY(!second.load());
     QCOMPARE(startDialogs.told(), QStringList{Texts::storeBusy});
 
-    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    QVERIFY(other->exec("ROLLBACK"));
+    other.reset();
     QCOMPARE(hashOf(path()), before);
     QCOMPARE(scalar(path(), "SELECT count(*) FROM allusers"), 25);
     QCOMPARE(scalar(path(), "SELECT goid FROM myconfig"), 2);

@@ -4,8 +4,9 @@
 
 #include "app/MainWindow.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
+#include "support/StoredUsers.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
 
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,19 +29,8 @@ void TestManyClicks::tenThousandClicksKeepOneHighlight() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("configthis.mdb"));
-    {
-        LocalStore store(path);
-        QVERIFY(store.isOpen());
-        UserWriter writer(store);
-        // 25 users: pages 1 and 2 full, page 3 half full, page 4 empty, so clicks meet hidden slots too.
-        for (int i = 0; i < 25; ++i) {
-            writer.write(UserWrite{
-                QStringLiteral("03%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("用户%1").arg(i),
-                QStringLiteral("ZC%1").arg(i), QStringLiteral("110.%1").arg(i, 6, 10, QLatin1Char('0')),
-                QStringLiteral("21.%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("地址"), std::nullopt});
-        }
-        QVERIFY(writer.finish());
-    }
+    // 25 users: pages 1 and 2 full, page 3 half full, page 4 empty, so clicks meet hidden slots too.
+    QVERIFY(StoredUsers::add(path, 25, StoredUsers::meter));
 
     ScriptedDialogs dialogs;
     MainWindow window(&dialogs, path);
@@ -102,11 +91,8 @@ void TestManyClicks::tenThousandClicksKeepOneHighlight() {
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboardText);
     QVERIFY(dialogs.shown.isEmpty());
 
-    LocalStore store(path);
-    QSqlQuery q(store.database());
-    QVERIFY(q.exec(QStringLiteral("SELECT goid FROM myconfig")) && q.next());
     QVERIFY(lastSlot >= 0);
-    QCOMPARE(q.value(0).toInt(), lastSlot);
+    QCOMPARE(StoreFile::scalar(path, "SELECT goid FROM myconfig"), lastSlot);
 }
 
 QTEST_MAIN(TestManyClicks)

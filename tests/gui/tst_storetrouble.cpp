@@ -4,10 +4,10 @@
 #include "app/MainWindow.h"
 #include "common/Texts.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
 #include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreTrouble.h"
+#include "support/StoredUsers.h"
 #include "support/TdsServer.h"
 
 #include <QClipboard>
@@ -27,16 +27,7 @@ const QString area = QStringLiteral("城南台区");
 enum class Operation { StartUp, Click, Clearing, ReportImport, AreaImport };
 
 void seed(const QString& path, int users) {
-    LocalStore store(path);
-    QVERIFY(store.isOpen());
-    UserWriter writer(store);
-    for (int i = 0; i < users; ++i) {
-        QVERIFY(writer.write(UserWrite{
-            QStringLiteral("03%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("用户%1").arg(i),
-            QStringLiteral("ZC%1").arg(i), QStringLiteral("110.%1").arg(i, 6, 10, QLatin1Char('0')),
-            QStringLiteral("21.%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("地址%1").arg(i), std::nullopt}));
-    }
-    QVERIFY(writer.finish());
+    QVERIFY(StoredUsers::add(path, users, StoredUsers::meter));
 }
 
 } // namespace

@@ -16,10 +16,13 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QThread>
+#include <algorithm>
+#include <grp.h>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 
 namespace StoreTrouble {
 
@@ -28,25 +31,35 @@ enum class Kind { RandomBytes, Truncated, AccessFile, ReadOnlyFolder, ReadOnlyFi
 inline constexpr uid_t nobody = 65534;
 
 // Runs the current scope as user 65534 when the process is root: real and effective ids both (access() looks at
-// the real one), root kept as the saved id so that the scope's end gets it back. Without root the process is
+// the real one), without root's supplementary groups (a file of group root would otherwise be judged by its group
+// bits), root kept as the saved id so that the scope's end gets it all back. Without root the process is
 // unprivileged already.
 class Unprivileged {
 public:
-    Unprivileged() {
-        if (geteuid() == 0) {
-            m_switched = setresgid(nobody, nobody, 0) == 0 && setresuid(nobody, nobody, 0) == 0;
-        }
+    Unprivileged()
+        : m_root(geteuid() == 0) {
+        if (!m_root)
+            return;
+        m_groups.resize(std::max(0, getgroups(0, nullptr)));
+        m_groups.resize(std::max(0, getgroups(int(m_groups.size()), m_groups.data())));
+        m_switched =
+            setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, 0) == 0 && setresuid(nobody, nobody, 0) == 0;
     }
     ~Unprivileged() {
-        if (m_switched) {
-            [[maybe_unused]] const int u = setresuid(0, 0, 0);
-            [[maybe_unused]] const int g = setresgid(0, 0, 0);
-        }
+        if (!m_root)
+            return;
+        [[maybe_unused]] const int u = setresuid(0, 0, 0);
+        [[maybe_unused]] const int g = setresgid(0, 0, 0);
+        [[maybe_unused]] const int s = setgroups(m_groups.size(), m_groups.data());
     }
     Unprivileged(const Unprivileged&) = delete;
     Unprivileged& operator=(const Unprivileged&) = delete;
+    // False when the process was root and could not leave it.
+    bool switched() const { return !m_root || m_switched; }
 
 private:
+    bool m_root = false;
+    std::vector<gid_t> m_groups;
     bool m_switched = false;
 };
 

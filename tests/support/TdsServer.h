@@ -3,18 +3,15 @@
 // The loopback TDS server of tests/tds for the area-import tests: fills its SQLite table, starts it on a free port
 // and stops it when the object goes (it also ends by itself once idle, should a test crash first).
 
+#include "StoreFile.h"
 #include "import/AreaServerSettings.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <QVector>
 #include <netinet/in.h>
 #include <optional>
@@ -48,31 +45,21 @@ public:
 
     // Writes the server's table anew.
     bool setUsers(const QVector<ServerUser>& users) {
-        const QString name = QStringLiteral("tds-fixture");
-        bool ok = true;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(databasePath());
-            ok = db.open();
-            QSqlQuery q(db);
-            ok = ok && q.exec(QStringLiteral("DROP TABLE IF EXISTS allusers")) &&
-                 q.exec(QStringLiteral("CREATE TABLE allusers (userid TEXT, username TEXT, bnumber TEXT, adress "
-                                       "TEXT, gongb TEXT, wz2 TEXT, box TEXT, getid TEXT, bz TEXT)"));
-            ok = ok && db.transaction();
-            ok = ok && q.prepare(QStringLiteral("INSERT INTO allusers VALUES (?,?,?,?,?,?,?,?,?)"));
-            const auto bind = [&q](const std::optional<QString>& v) {
-                q.addBindValue(v ? QVariant(*v) : QVariant(QMetaType::fromType<QString>()));
-            };
-            for (const ServerUser& u : users) {
-                for (const auto* v :
-                     {&u.userid, &u.username, &u.bnumber, &u.adress, &u.gongb, &u.wz2, &u.box, &u.getid, &u.bz})
-                    bind(*v);
-                ok = ok && q.exec();
-            }
-            ok = ok && db.commit();
+        StoreFile::Connection db(databasePath());
+        if (!db.exec("DROP TABLE IF EXISTS allusers") ||
+            !db.exec("CREATE TABLE allusers (userid TEXT, username TEXT, bnumber TEXT, adress TEXT, gongb TEXT, "
+                     "wz2 TEXT, box TEXT, getid TEXT, bz TEXT)"))
+            return false;
+        QList<QStringList> rows;
+        rows.reserve(users.size());
+        for (const ServerUser& u : users) {
+            QStringList row;
+            for (const auto* v :
+                 {&u.userid, &u.username, &u.bnumber, &u.adress, &u.gongb, &u.wz2, &u.box, &u.getid, &u.bz})
+                row << (*v ? **v : QString()); // a null text is stored as NULL
+            rows << row;
         }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
+        return db.execEach("INSERT INTO allusers VALUES (?,?,?,?,?,?,?,?,?)", rows);
     }
 
     // Starts the server; false (with the reason in error()) when it did not say its port within five seconds.

@@ -5,8 +5,8 @@
 #include "import/AreaServer.h"
 #include "import/SecretStore.h"
 #include "store/LocalStore.h"
-#include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
 #include "support/TdsServer.h"
 
 #include <QElapsedTimer>
@@ -33,25 +33,9 @@ public:
 // A local record as one line, for whole-table comparisons: userid|username|bnumber|jing|wei|gongb|wz|adress,
 // NULL shown as ∅.
 QStringList localUsers(const QString& path) {
-    QStringList lines;
-    const QString name = QStringLiteral("local-check");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT userid, username, bnumber, jing, wei, gongb, wz, adress FROM allusers "
-                                       "ORDER BY id"),
-                        db);
-            while (q.next()) {
-                QStringList fields;
-                for (int i = 0; i < 8; ++i)
-                    fields << (q.value(i).isNull() ? QStringLiteral("∅") : q.value(i).toString());
-                lines << fields.join(QLatin1Char('|'));
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return lines;
+    return StoreFile::rowsOf(path,
+                             "SELECT userid, username, bnumber, jing, wei, gongb, wz, adress FROM allusers ORDER BY id",
+                             QStringLiteral("∅"));
 }
 
 ServerUser user(const QString& userid, const QString& area, const QString& wz2, const QString& getid,
@@ -108,17 +92,11 @@ class TestAreaImport final : public QObject {
 
     // Local users stored before an import; each has coordinates 1/2 and an address of its own.
     void storeLocal(const QStringList& userids) {
-        LocalStore store(m_storePath);
-        QVERIFY(store.isOpen());
-        QSqlQuery q(store.database());
-        QVERIFY(q.prepare(QStringLiteral("INSERT INTO allusers (userid, username, jing, wei, adress) VALUES (?, ?, "
-                                         "'1.000000', '2.000000', ?)")));
-        for (const QString& id : userids) {
-            q.addBindValue(id);
-            q.addBindValue(QString(QStringLiteral("旧") + id));
-            q.addBindValue(QString(QStringLiteral("旧址") + id));
-            QVERIFY(q.exec());
-        }
+        StoreFile::Connection db(m_storePath);
+        for (const QString& id : userids)
+            QVERIFY(db.exec("INSERT INTO allusers (userid, username, jing, wei, adress) "
+                            "VALUES (?, ?, '1.000000', '2.000000', ?)",
+                            {id, QString(QStringLiteral("旧") + id), QString(QStringLiteral("旧址") + id)}));
     }
 
     QStringList inputsFor(const QString& name) { return {name, m_server ? TdsServer::Options().password : QString()}; }
@@ -496,7 +474,7 @@ private Q_SLOTS:
     // the words of success.
     void everyRowRefused() {
         storeLocal({QStringLiteral("L1")});
-        QVERIFY(FileChecks::execOn(
+        QVERIFY(StoreFile::execOn(
             m_storePath, "CREATE TRIGGER refuse BEFORE INSERT ON allusers BEGIN SELECT RAISE(ABORT, 'no'); END"));
         startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1")),
                      user(QStringLiteral("E2"), area, QStringLiteral("110,21"), QStringLiteral("2"))});

@@ -3,6 +3,7 @@
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
 #include "support/FileChecks.h"
+#include "support/StoreFile.h"
 #include "view/CustomerFinder.h"
 
 #include <QTemporaryDir>
@@ -79,9 +80,9 @@ private Q_SLOTS:
     void changedFileIsReadAgain() {
         CustomerFinder finder(m_path);
         QVERIFY(!finder.findNext(u"新来的"_s, -1).position);
-        QVERIFY(FileChecks::execOn(m_path, "INSERT INTO allusers (userid, username) VALUES ('0300000009', '新来的')"));
+        QVERIFY(StoreFile::execOn(m_path, "INSERT INTO allusers (userid, username) VALUES ('0300000009', '新来的')"));
         QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(5));
-        QVERIFY(FileChecks::execOn(m_path, "DELETE FROM allusers WHERE userid = '0300000009'"));
+        QVERIFY(StoreFile::execOn(m_path, "DELETE FROM allusers WHERE userid = '0300000009'"));
         QVERIFY(!finder.findNext(u"新来的"_s, -1).position);
     }
 

@@ -1,44 +1,33 @@
 // The local database on real files: creation, the statements the program runs, and every way a file can refuse to
 // be used. A file that the store can't use must come out of the attempt with the very bytes it went in with.
 //
-// Permission cases run in a child process as an unprivileged user (the tests run as root here, and root writes
-// anywhere): this program re-runs itself under setpriv with MARVOLEN_STORE_PROBE set.
+// Permission cases run as an unprivileged user (the tests run as root here, and root writes anywhere).
 
 #include "common/Texts.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
 #include "support/FileChecks.h"
+#include "support/StoreFile.h"
+#include "support/StoreTrouble.h"
+#include "support/StoredUsers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
-using FileChecks::execOn;
 using FileChecks::hashOf;
 using FileChecks::readFile;
 using FileChecks::writeFile;
+using StoreFile::execOn;
 
 // Users 0..count-1, user i with user number "U" + i.
 void addUsers(const QString& path, int count) {
-    LocalStore store(path);
-    QVERIFY(store.isOpen());
-    UserWriter writer(store);
-    QVERIFY(writer.isReady());
-    for (int i = 0; i < count; ++i)
-        QVERIFY(writer.write(UserWrite{QStringLiteral("U%1").arg(i), QStringLiteral("name%1").arg(i),
-                                       QStringLiteral("B%1").arg(i), QStringLiteral("113.%1").arg(i),
-                                       QStringLiteral("23.%1").arg(i), QStringLiteral("addr%1").arg(i), std::nullopt}));
-    QVERIFY(writer.finish());
+    QVERIFY(StoredUsers::add(path, count));
 }
 
 QStringList userNumbers(const QVector<UserRecord>& users) {
@@ -48,19 +37,17 @@ QStringList userNumbers(const QVector<UserRecord>& users) {
     return numbers;
 }
 
-// The child side of the permission cases: opens the store at the path given, does what it is asked, prints the
-// failure seen as a number and whether it opened.
-int probeStore(const QString& path, const QString& action) {
-    LocalStore store(path);
-    bool ok = store.isOpen();
-    if (ok && action == QStringLiteral("writable"))
-        ok = store.checkWritable();
-    else if (ok && action == QStringLiteral("saveSlot"))
-        ok = store.saveSlot(5);
-    else if (ok && action == QStringLiteral("clearAll"))
-        ok = store.clearAll();
-    printf("%d %d\n", ok ? 1 : 0, static_cast<int>(store.failure()));
-    return 0;
+// What the permission cases do with the store: open it, then the action named.
+bool attempt(LocalStore& store, const QString& action) {
+    if (!store.isOpen())
+        return false;
+    if (action == QStringLiteral("writable"))
+        return store.checkWritable();
+    if (action == QStringLiteral("saveSlot"))
+        return store.saveSlot(5);
+    if (action == QStringLiteral("clearAll"))
+        return store.clearAll();
+    return true;
 }
 
 } // namespace
@@ -107,21 +94,9 @@ void TestLocalStore::createsMissingFile() {
     QCOMPARE(QFile::permissions(path()),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Checked with a second reader: both tables and exactly one myconfig row.
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db,
-                                "SELECT (SELECT count(*) FROM allusers), (SELECT count(*) FROM myconfig), "
-                                "(SELECT gopage FROM myconfig), (SELECT goid FROM myconfig)",
-                                -1, &st, nullptr),
-             SQLITE_OK);
-    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-    QCOMPARE(sqlite3_column_int(st, 0), 0);
-    QCOMPARE(sqlite3_column_int(st, 1), 1);
-    QCOMPARE(sqlite3_column_int(st, 2), 0);
-    QCOMPARE(sqlite3_column_int(st, 3), 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    QCOMPARE(StoreFile::rowsOf(path(), "SELECT (SELECT count(*) FROM allusers), (SELECT count(*) FROM myconfig), "
+                                       "(SELECT gopage FROM myconfig), (SELECT goid FROM myconfig)"),
+             QStringList{QStringLiteral("0|1|0|0")});
     // A second open finds what the first made and adds nothing.
     const QByteArray before = hashOf(path());
     {
@@ -182,24 +157,19 @@ void TestLocalStore::pageReadAcrossGapsInIds() {
         "UPDATE allusers SET id = 0 WHERE userid = 'U39';",          // and one moved to the front
         "DELETE FROM allusers WHERE id > 1 AND id < 1000;",          // two users, far apart
     };
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
     for (const char* change : changes) {
         QVERIFY(execOn(path(), change));
         LocalStore store(path());
         const auto count = store.userCount();
         QVERIFY(count);
+        StoreFile::Connection reader(path());
         for (qint64 offset : {qint64(0), qint64(1), qint64(7), qint64(10), qint64(28), qint64(30), qint64(35),
                               qint64(37), qint64(39), qint64(40), qint64(50), qint64(327660)}) {
             QStringList expected;
-            sqlite3_stmt* st = nullptr;
-            QCOMPARE(
-                sqlite3_prepare_v2(db, "SELECT userid FROM allusers ORDER BY id LIMIT 10 OFFSET ?", -1, &st, nullptr),
-                SQLITE_OK);
-            sqlite3_bind_int64(st, 1, offset);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
+            for (const QStringList& row :
+                 reader.rows("SELECT userid FROM allusers ORDER BY id LIMIT 10 OFFSET ?", {QString::number(offset)}))
+                expected << row.first();
+            QVERIFY(reader.ok());
             const auto stepped = store.page(offset);
             const auto ranged = store.page(offset, count);
             QVERIFY(stepped && ranged);
@@ -207,7 +177,6 @@ void TestLocalStore::pageReadAcrossGapsInIds() {
             QCOMPARE(userNumbers(*ranged), expected);
         }
     }
-    sqlite3_close(db);
 }
 
 void TestLocalStore::savedPositionWrites() {
@@ -327,9 +296,8 @@ void TestLocalStore::waitsForThenRefusesLockedFile() {
     addUsers(path(), 5);
     const QByteArray before = hashOf(path());
     // Another program's exclusive lock, through its own connection.
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto other = std::make_unique<StoreFile::Connection>(path());
+    QVERIFY(other->exec("BEGIN EXCLUSIVE"));
     QElapsedTimer clock;
     clock.start();
     {
@@ -341,8 +309,8 @@ void TestLocalStore::waitsForThenRefusesLockedFile() {
     }
     QVERIFY2(clock.elapsed() >= 1000, "a busy file is waited for before giving up");
     QVERIFY2(clock.elapsed() < 30000, "a busy file is not waited for without end");
-    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    QVERIFY(other->exec("ROLLBACK"));
+    other.reset();
     QCOMPARE(hashOf(path()), before);
     // Once the other program lets go, the file is usable again.
     LocalStore store(path());
@@ -375,18 +343,13 @@ void TestLocalStore::unprivileged() {
     QFETCH(QString, action);
     QFETCH(bool, opens);
     QFETCH(int, failure);
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (geteuid() != 0 || setpriv.isEmpty())
-        QSKIP("needs root and setpriv to run the check as an unprivileged user");
-    constexpr uid_t nobody = 65534;
+    if (geteuid() != 0)
+        QSKIP("needs root to run the check as an unprivileged user");
+    using StoreTrouble::nobody;
 
-    // A folder that the unprivileged user may enter, holding the database folder under test and a copy of this
-    // program (the build folder may be closed to it).
+    // A folder that the unprivileged user may enter, holding the database folder under test.
     const QString base = m_dir->path();
     QVERIFY(QFile::setPermissions(base, QFile::permissions(base) | QFileDevice::ExeOther | QFileDevice::ReadOther));
-    const QString self = QDir(base).filePath(QStringLiteral("probe"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), self));
-    QVERIFY(QFile::setPermissions(self, QFile::permissions(self) | QFileDevice::ExeOther | QFileDevice::ReadOther));
     const QString folder = QDir(base).filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkdir(folder));
     const QString file = QDir(folder).filePath(LocalStore::fileName());
@@ -407,34 +370,20 @@ void TestLocalStore::unprivileged() {
     const QByteArray before = hashOf(file);
     const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MARVOLEN_STORE_PROBE"), file);
-    env.insert(QStringLiteral("MARVOLEN_STORE_ACTION"), action);
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(base);
-    child.start(setpriv, {QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
-                          QStringLiteral("--clear-groups"), self});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray errors = child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
-    const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
-    QCOMPARE(answer.size(), 2);
-    QCOMPARE(answer.at(0).toInt() == 1, opens);
-    QCOMPARE(answer.at(1).toInt(), failure);
+    bool done = false;
+    StoreFailure seen = StoreFailure::None;
+    {
+        const StoreTrouble::Unprivileged asNobody;
+        QVERIFY(asNobody.switched());
+        LocalStore store(file);
+        done = attempt(store, action);
+        seen = store.failure();
+    }
+    QCOMPARE(done, opens);
+    QCOMPARE(static_cast<int>(seen), failure);
     QCOMPARE(hashOf(file), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);
 }
 
-int main(int argc, char* argv[]) {
-    if (const QString probe = qEnvironmentVariable("MARVOLEN_STORE_PROBE"); !probe.isEmpty()) {
-        QCoreApplication app(argc, argv);
-        return probeStore(probe, qEnvironmentVariable("MARVOLEN_STORE_ACTION"));
-    }
-    QCoreApplication app(argc, argv);
-    TestLocalStore test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TestLocalStore)
 #include "tst_localstore.moc"

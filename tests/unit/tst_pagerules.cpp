@@ -3,7 +3,7 @@
 
 #include "common/Texts.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
+#include "support/StoredUsers.h"
 #include "view/PageQuery.h"
 #include "view/PageRules.h"
 
@@ -241,15 +241,11 @@ void TestPageRules::viewOnRealFiles() {
     QVERIFY(dir.isValid());
     LocalStore store(dir.filePath(LocalStore::fileName()));
     QVERIFY(store.isOpen());
-    {
-        UserWriter writer(store);
-        for (int i = 0; i < users; ++i)
-            QVERIFY(writer.write(UserWrite{QStringLiteral("U%1").arg(i), QStringLiteral("name%1").arg(i),
-                                           QStringLiteral("B%1").arg(i), QStringLiteral("113.%1").arg(i),
-                                           QStringLiteral("23.%1").arg(i), QStringLiteral("广东省addr%1").arg(i),
-                                           std::nullopt}));
-        QVERIFY(writer.finish());
-    }
+    QVERIFY(StoredUsers::add(store.path(), users, [](int i) {
+        UserWrite user = StoredUsers::numbered(i);
+        user.gongb = QStringLiteral("广东省addr%1").arg(i);
+        return user;
+    }));
     const auto content = loadPage(store, page);
     QVERIFY(content);
     QCOMPARE(content->users, qint64(users));

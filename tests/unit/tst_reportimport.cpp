@@ -2,13 +2,11 @@
 #include "common/Texts.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
-#include "store/UserWriter.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
+#include "support/StoredUsers.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,54 +46,15 @@ QString report(const QStringList& lines, const QString& lineBreak = u"\r\n"_s) {
     return rawReport(full, lineBreak);
 }
 
-// Every stored user as "id|userid|username|bnumber|jing|wei|gongb|adress", in id order.
+// Every stored user as "id|userid|username|bnumber|jing|wei|gongb|adress", in id order; NULL as empty text.
 QStringList rows(const QString& path) {
-    QStringList result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {u"cannot open"_s};
-        QSqlQuery q(db);
-        q.exec(
-            u"SELECT id, userid, username, bnumber, jing, wei, gongb, ifnull(adress, '') FROM allusers ORDER BY id"_s);
-        while (q.next()) {
-            QStringList fields;
-            for (int i = 0; i < 8; ++i)
-                fields << q.value(i).toString();
-            result << fields.join(u'|');
-        }
-    }
-    QSqlDatabase::removeDatabase(u"check"_s);
-    return result;
+    return StoreFile::rowsOf(path, "SELECT id, userid, username, bnumber, jing, wei, gongb, adress FROM allusers "
+                                   "ORDER BY id");
 }
 
 QString journalMode(const QString& path) {
-    QString mode;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"mode"_s);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery q(db);
-        if (q.exec(u"PRAGMA journal_mode"_s) && q.next())
-            mode = q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(u"mode"_s);
-    return mode;
-}
-
-QString execOn(const QString& path, const QString& sql) {
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"exec"_s);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery q(db);
-        if (!q.exec(sql))
-            error = q.lastError().text();
-    }
-    QSqlDatabase::removeDatabase(u"exec"_s);
-    return error;
+    const QStringList mode = StoreFile::rowsOf(path, "PRAGMA journal_mode");
+    return mode.value(0);
 }
 
 } // namespace
@@ -108,15 +67,12 @@ class TestReportImport : public QObject {
 
     // Three users stored, the saved position somewhere else than page 1, slot 0.
     void seed() {
+        QVERIFY(StoredUsers::add(m_path, 3, [](int i) {
+            return UserWrite{u"U%1"_s.arg(i + 1), u"老"_s, u"旧"_s, u"1"_s, u"2"_s, u"老地址"_s, {}};
+        }));
         LocalStore store(m_path);
-        QVERIFY(store.isOpen());
-        UserWriter writer(store);
-        for (const char* id : {"U1", "U2", "U3"})
-            QVERIFY(
-                writer.write(UserWrite{QString::fromLatin1(id), u"老"_s, u"旧"_s, u"1"_s, u"2"_s, u"老地址"_s, {}}));
-        QVERIFY(writer.finish());
         QVERIFY(store.savePosition(7, 4));
-        QCOMPARE(execOn(m_path, u"UPDATE allusers SET adress = 'kept' WHERE userid = 'U2'"_s), QString());
+        QVERIFY(StoreFile::execOn(m_path, "UPDATE allusers SET adress = 'kept' WHERE userid = 'U2'"));
     }
 
     QString savedPosition() {
@@ -358,9 +314,8 @@ private Q_SLOTS:
 
     void refusedDeletionImportsNothing() {
         seed();
-        QCOMPARE(
-            execOn(m_path, u"CREATE TRIGGER keep BEFORE DELETE ON allusers BEGIN SELECT RAISE(ABORT, 'kept'); END"_s),
-            QString());
+        QVERIFY(StoreFile::execOn(
+            m_path, "CREATE TRIGGER keep BEFORE DELETE ON allusers BEGIN SELECT RAISE(ABORT, 'kept'); END"));
         ScriptedDialogs dialogs;
         dialogs.answers = {true};
         FakeWindow window;
@@ -379,9 +334,8 @@ private Q_SLOTS:
             LocalStore store(m_path);
             QVERIFY(store.isOpen());
         }
-        QCOMPARE(execOn(m_path, u"CREATE TRIGGER refuse BEFORE INSERT ON allusers WHEN NEW.userid = 'BAD' "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s),
-                 QString());
+        QVERIFY(StoreFile::execOn(m_path, "CREATE TRIGGER refuse BEFORE INSERT ON allusers WHEN NEW.userid = 'BAD' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         ScriptedDialogs dialogs;
         FakeWindow window;
         window.clipboard = {report({u"U1\t一"_s, u"BAD\t坏"_s, u"U3\t三"_s})};
@@ -410,9 +364,9 @@ private Q_SLOTS:
         QFETCH(int, count);
         seed();
         if (refuseInserts)
-            QCOMPARE(execOn(m_path, u"CREATE TRIGGER refuse BEFORE INSERT ON allusers BEGIN SELECT RAISE(ABORT, 'no'); "
-                                    "END"_s),
-                     QString());
+            QVERIFY(StoreFile::execOn(
+                m_path, "CREATE TRIGGER refuse BEFORE INSERT ON allusers BEGIN SELECT RAISE(ABORT, 'no'); "
+                        "END"));
         ScriptedDialogs dialogs;
         dialogs.answers = {true};
         FakeWindow window;
@@ -431,9 +385,9 @@ private Q_SLOTS:
             QVERIFY(store.isOpen());
         }
         // One short of the last page's last user, then a report of two more.
-        QCOMPARE(execOn(m_path, u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 327669) "
-                                "INSERT INTO allusers (userid) SELECT 'S' || i FROM n"_s),
-                 QString());
+        QVERIFY(StoreFile::execOn(m_path,
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 327669) "
+                                  "INSERT INTO allusers (userid) SELECT 'S' || i FROM n"));
         ScriptedDialogs dialogs;
         dialogs.answers = {false};
         FakeWindow window;
@@ -445,7 +399,7 @@ private Q_SLOTS:
         ScriptedDialogs again;
         again.answers = {false};
         window.clipboard = {report({u"N1"_s})};
-        QCOMPARE(execOn(m_path, u"DELETE FROM allusers WHERE userid = 'N2'"_s), QString());
+        QVERIFY(StoreFile::execOn(m_path, "DELETE FROM allusers WHERE userid = 'N2'"));
         ReportImport(again, window, window, m_path).run();
         QCOMPARE(again.told(), QStringList{Texts::reportDone(1)});
     }

@@ -3,7 +3,8 @@
 #include "store/LocalStore.h"
 #include "store/QueuedUserWriter.h"
 #include "store/UserWriter.h"
-#include "support/FileChecks.h"
+#include "store/WriteAheadLog.h"
+#include "support/StoreFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,24 +15,8 @@ namespace {
 
 // Every stored user as "id|userid|username|bnumber|jing|wei|gongb|wz", NULL as "-", in id order.
 QStringList rows(const QString& path) {
-    QStringList result;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT id, userid, username, bnumber, jing, wei, gongb, wz FROM allusers ORDER BY id",
-                           -1, &q, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(q) == SQLITE_ROW) {
-            QStringList fields;
-            for (int i = 0; i < 8; ++i) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
-                fields << (text ? QString::fromUtf8(text) : u"-"_s);
-            }
-            result << fields.join(u'|');
-        }
-    }
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    return result;
+    return StoreFile::rowsOf(
+        path, "SELECT id, userid, username, bnumber, jing, wei, gongb, wz FROM allusers ORDER BY id", u"-"_s);
 }
 
 UserWriteView line(QStringView userid, std::optional<QStringView> username, std::optional<QStringView> wz = {}) {
@@ -62,7 +47,7 @@ private Q_SLOTS:
         QVERIFY(writer.write(line(u"A", u"一")));
         QVERIFY(writer.write(line(u"A", u"二"))); // written by this writer: found without help
         QVERIFY(writer.finish());
-        QVERIFY(FileChecks::execOn(path, "INSERT INTO allusers (userid, username) VALUES ('B', 'other')"));
+        QVERIFY(StoreFile::execOn(path, "INSERT INTO allusers (userid, username) VALUES ('B', 'other')"));
         QVERIFY(writer.write(line(u"B", u"三")));
         QVERIFY(writer.write(line(u"C", u"四")));
         QVERIFY(writer.finish());
@@ -95,8 +80,8 @@ private Q_SLOTS:
         const QString plainPath = newStore();
         const QString queuedPath = newStore();
         for (const QString& path : {plainPath, queuedPath}) {
-            QVERIFY(FileChecks::execOn(path, refuse));
-            QVERIFY(FileChecks::execOn(path, "INSERT INTO allusers (userid, username) VALUES ('U5', 'old')"));
+            QVERIFY(StoreFile::execOn(path, refuse));
+            QVERIFY(StoreFile::execOn(path, "INSERT INTO allusers (userid, username) VALUES ('U5', 'old')"));
         }
         qint64 plainWritten = 0;
         qint64 plainRefused = 0;
@@ -110,11 +95,15 @@ private Q_SLOTS:
             plainRefused = writer.notStored();
             plainFailure = writer.lastFailure();
         }
+        // As an area import runs it: the file in log mode, the writer on a thread and a connection of its own.
         LocalStore store(queuedPath);
+        std::optional<WriteAheadLog> log(std::in_place, store);
         QueuedUserWriter writer(store);
         QVERIFY(writer.isReady());
         writeAll(writer);
         writer.finish();
+        log.reset();
+        QCOMPARE(StoreFile::rowsOf(queuedPath, "PRAGMA journal_mode"), QStringList{u"delete"_s});
         QCOMPARE(plainRefused, 6);
         QCOMPARE(writer.notStored(), plainRefused);
         QVERIFY(plainFailure != StoreFailure::None);
@@ -125,6 +114,25 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 1699); // U1507 appears only in a refused line
         // U5 was stored before; its last line (1705) empties the name and leaves everything else but the position.
         QCOMPARE(stored.first(), u"1|U5||-|-|-|-|110.1705,21.1705"_s);
+    }
+
+    // The writer thread waits for a file that another program keeps locked, then gives up; the failure comes back to
+    // the caller as a value and nothing is written.
+    void queuedWriterOnALockedFileSaysBusy() {
+        const QString path = newStore();
+        QVERIFY(!path.isEmpty());
+        LocalStore store(path);
+        StoreFile::Connection other(path);
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+        QueuedUserWriter writer(store);
+        QVERIFY(!writer.isReady());
+        QCOMPARE(writer.lastFailure(), StoreFailure::Busy);
+        writer.write(line(u"A", u"一"));
+        writer.finish();
+        QCOMPARE(writer.written(), 0);
+        QCOMPARE(writer.notStored(), 1);
+        QVERIFY(other.exec("ROLLBACK"));
+        QCOMPARE(rows(path), QStringList{});
     }
 };
 

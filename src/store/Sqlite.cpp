@@ -1,0 +1,174 @@
+#include "store/Sqlite.h"
+
+#include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Every event opens the file afresh, and closing the connection gives its lookaside and page cache (about a quarter
+// of a megabyte) back to the heap. glibc returns a free top of the heap to the kernel once it passes 128 KB, so each
+// page change would take the same memory from the kernel again and fault it in page by page: a sixth of its time.
+// Keeping a few megabytes of free heap costs nothing next to that.
+void keepFreedConnectionMemory() {
+#if defined(__GLIBC__)
+    [[maybe_unused]] static const bool kept = mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024) == 1;
+#endif
+}
+
+} // namespace
+
+namespace Sqlite {
+
+StoreFailure failureOf(int resultCode) {
+    switch (resultCode & 0xff) {
+    case SQLITE_OK:
+        return StoreFailure::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreFailure::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return StoreFailure::ReadOnly;
+    case SQLITE_FULL:
+        return StoreFailure::DiskFull;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_SCHEMA:
+        return StoreFailure::Damaged;
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+        return StoreFailure::CannotOpen;
+    default:
+        return StoreFailure::WriteFailed;
+    }
+}
+
+Connection::Connection(const QString& path, Open mode, int busyTimeoutMs) {
+    open(path, mode, busyTimeoutMs);
+}
+
+Connection::~Connection() {
+    close();
+}
+
+bool Connection::open(const QString& path, Open mode, int busyTimeoutMs) {
+    close();
+    keepFreedConnectionMemory();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    if (mode == Open::ExistingOrCreate)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        fail(rc);
+        close();
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    return true;
+}
+
+void Connection::close() {
+    // Statements still alive keep the connection until they go (the _v2 close waits for them).
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool Connection::fail(int resultCode) {
+    // A statement's own code can be the plain one; the connection may know the extended code behind it.
+    const int extended = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_OK;
+    m_lastFailure = (extended & 0xff) == (resultCode & 0xff) ? extended : resultCode;
+    if (m_lastFailure == SQLITE_OK)
+        m_lastFailure = SQLITE_ERROR;
+    return false;
+}
+
+bool Connection::exec(const char* sql) {
+    if (!m_db)
+        return fail(SQLITE_MISUSE);
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK || fail(rc);
+}
+
+bool Connection::isReadOnly() const {
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+bool Connection::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+Statement::Statement(Connection& db, std::string_view sql, Lifetime lifetime)
+    : m_db(&db) {
+    if (!db.m_db) {
+        db.fail(SQLITE_MISUSE);
+        return;
+    }
+    const unsigned flags = lifetime == Lifetime::Persistent ? SQLITE_PREPARE_PERSISTENT : 0;
+    const int rc = sqlite3_prepare_v3(db.m_db, sql.data(), static_cast<int>(sql.size()), flags, &m_statement, nullptr);
+    if (rc != SQLITE_OK) {
+        db.fail(rc);
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db)
+    , m_statement(std::exchange(other.m_statement, nullptr))
+    , m_failed(other.m_failed) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_db = other.m_db;
+        m_statement = std::exchange(other.m_statement, nullptr);
+        m_failed = other.m_failed;
+    }
+    return *this;
+}
+
+QString Statement::text(int column) const {
+    // SQLite's own conversion, as the file's readers have always seen it; NULL reads as empty text.
+    const auto* data = static_cast<const QChar*>(sqlite3_column_text16(m_statement, column));
+    return data ? QString(data, sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar))) : QString();
+}
+
+Transaction::Transaction(Connection& db)
+    : m_db(db)
+    , m_active(db.exec("BEGIN IMMEDIATE")) {}
+
+Transaction::~Transaction() {
+    rollback();
+}
+
+bool Transaction::commit() {
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.exec("COMMIT"))
+        return true;
+    // A commit that failed may leave the transaction open (a busy reader, say): nothing of it is kept.
+    if (m_db.inTransaction()) {
+        const int why = m_db.m_lastFailure;
+        m_db.exec("ROLLBACK");
+        m_db.m_lastFailure = why;
+    }
+    return false;
+}
+
+void Transaction::rollback() {
+    if (!m_active)
+        return;
+    m_active = false;
+    // A failure inside the transaction may have ended it already.
+    if (m_db.inTransaction()) {
+        const int why = m_db.m_lastFailure;
+        m_db.exec("ROLLBACK");
+        m_db.m_lastFailure = why;
+    }
+}
+
+} // namespace Sqlite

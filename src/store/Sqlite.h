@@ -1,0 +1,150 @@
+#pragma once
+
+#include "store/StoreFailure.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <sqlite3.h>
+#include <string_view>
+
+// The one way into the database file: a connection, its prepared statements and its transactions, over SQLite's
+// C API. A connection belongs to the thread that opened it; another thread that needs the file opens its own.
+namespace Sqlite {
+
+// What a result code means for the operator. SQLITE_OK means nothing went wrong.
+StoreFailure failureOf(int resultCode);
+
+class Connection final {
+public:
+    enum class Open {
+        Existing,        // a file that isn't there is an error, never made by the opening
+        ExistingOrCreate // SQLite makes the file when it is missing
+    };
+
+    Connection() = default;
+    // Open() with the same arguments.
+    Connection(const QString& path, Open mode, int busyTimeoutMs);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file read-write (SQLite falls back to read-only by itself when the file can't be written); a file
+    // locked by another connection is waited for up to busyTimeoutMs at each statement. False when it could not be
+    // opened: failure() says why.
+    bool open(const QString& path, Open mode, int busyTimeoutMs);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Runs statements without values or rows (one or several, separated by semicolons).
+    bool exec(const char* sql);
+    // Whether the file was opened read-only.
+    bool isReadOnly() const;
+    // Whether a transaction is open; a failure inside one may end it (a full disk, say).
+    bool inTransaction() const;
+
+    // The code and the kind of the last failure on this connection; a later success doesn't clear them.
+    int lastFailureCode() const { return m_lastFailure; }
+    StoreFailure failure() const { return failureOf(m_lastFailure); }
+    // Remembers a failed call's result code (the extended one, when SQLite has it).
+    bool fail(int resultCode);
+
+private:
+    friend class Statement;
+    friend class Transaction;
+
+    sqlite3* m_db = nullptr;
+    int m_lastFailure = SQLITE_OK;
+};
+
+// One prepared statement with its bound values. Texts are bound as UTF-8, the file's own encoding.
+class Statement final {
+public:
+    enum class Lifetime {
+        Once,      // run a few times and let go
+        Persistent // kept for a long run of lines: SQLite then avoids its lookaside memory for it
+    };
+
+    Statement() = default;
+    // Invalid when SQLite refuses the statement; the connection remembers why.
+    Statement(Connection& db, std::string_view sql, Lifetime lifetime = Lifetime::Once);
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return m_statement != nullptr; }
+
+    // The bytes are not copied: they must stay put until the statement has run and been reset. An empty text stays
+    // text, never NULL.
+    bool bindText(int index, QByteArrayView utf8) {
+        static const char empty[] = "";
+        const char* data = utf8.isEmpty() ? empty : utf8.data();
+        return check(sqlite3_bind_text(m_statement, index, data, static_cast<int>(utf8.size()), SQLITE_STATIC));
+    }
+    bool bindInt64(int index, qint64 value) { return check(sqlite3_bind_int64(m_statement, index, value)); }
+
+    // Steps once: true when a row is in hand. False at the end and on failure; failed() tells the two apart.
+    bool next() {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_failed = rc != SQLITE_DONE;
+        if (m_failed)
+            m_db->fail(rc);
+        return false;
+    }
+    // Runs a statement that gives no rows, or only looks at its first: true unless it failed.
+    bool run() {
+        next();
+        return !m_failed;
+    }
+    bool failed() const { return m_failed; }
+    // Ready to run again, the bound values kept.
+    void reset() {
+        sqlite3_reset(m_statement);
+        m_failed = false;
+    }
+    void clearBindings() { sqlite3_clear_bindings(m_statement); }
+
+    // The row in hand; a column out of range or without a value reads as 0 or empty text.
+    bool hasRow() const { return sqlite3_data_count(m_statement) > 0; }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    qint64 int64(int column) const { return sqlite3_column_int64(m_statement, column); }
+    int int32(int column) const { return sqlite3_column_int(m_statement, column); }
+    QString text(int column) const;
+    // The column's UTF-8 bytes as SQLite holds them, without a copy: valid until the next step or reset.
+    QByteArrayView utf8(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QByteArrayView(data, data ? sqlite3_column_bytes(m_statement, column) : 0);
+    }
+
+private:
+    bool check(int rc) { return rc == SQLITE_OK || m_db->fail(rc); }
+
+    Connection* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_failed = false;
+};
+
+// BEGIN IMMEDIATE on construction: the write lock is taken now (waiting out the busy timeout), not at the first
+// write. Whatever is not committed when the guard goes is rolled back.
+class Transaction final {
+public:
+    explicit Transaction(Connection& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // False when BEGIN failed; the connection says why.
+    bool isActive() const { return m_active; }
+    // False when the commit failed; what it held is rolled back.
+    bool commit();
+    void rollback();
+
+private:
+    Connection& m_db;
+    bool m_active = false;
+};
+
+} // namespace Sqlite

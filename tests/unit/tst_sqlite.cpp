@@ -1,0 +1,99 @@
+// The one owner of a database connection on real files: what opening may and may not do, the transaction guard, and
+// texts going in and out unchanged.
+#include "store/Sqlite.h"
+#include "support/StoreFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestSqlite : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    int count(Sqlite::Connection& db) {
+        Sqlite::Statement q(db, "SELECT count(*) FROM t");
+        return q.isValid() && q.next() ? q.int32(0) : -1;
+    }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(u"%1.db"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
+    }
+
+    void opensAnExistingFileOnlyUnlessToldToCreate() {
+        Sqlite::Connection missing(m_path, Sqlite::Connection::Open::Existing, 100);
+        QVERIFY(!missing.isOpen());
+        QCOMPARE(missing.failure(), StoreFailure::CannotOpen);
+        QVERIFY(!QFile::exists(m_path));
+
+        Sqlite::Connection created(m_path, Sqlite::Connection::Open::ExistingOrCreate, 100);
+        QVERIFY(created.isOpen());
+        QVERIFY(created.exec("CREATE TABLE t (a)"));
+        QVERIFY(QFile::exists(m_path));
+        QVERIFY(!created.isReadOnly());
+    }
+
+    // Whatever is not committed when the guard goes is undone; a file that another connection holds is waited for
+    // and then reported as busy, with no transaction left open.
+    void transactionGuard() {
+        Sqlite::Connection db(m_path, Sqlite::Connection::Open::ExistingOrCreate, 100);
+        QVERIFY(db.exec("CREATE TABLE t (a)"));
+        {
+            Sqlite::Transaction dropped(db);
+            QVERIFY(dropped.isActive());
+            QVERIFY(db.exec("INSERT INTO t VALUES (1)"));
+            QVERIFY(db.inTransaction());
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(count(db), 0);
+        {
+            Sqlite::Transaction kept(db);
+            QVERIFY(db.exec("INSERT INTO t VALUES (1)"));
+            QVERIFY(kept.commit());
+        }
+        QCOMPARE(count(db), 1);
+
+        StoreFile::Connection other(m_path);
+        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+        Sqlite::Transaction refused(db);
+        QVERIFY(!refused.isActive());
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.failure(), StoreFailure::Busy);
+        QVERIFY(other.exec("ROLLBACK"));
+    }
+
+    // Bound as UTF-8 without a copy and read back as the same text: NUL characters, characters outside the BMP and
+    // the empty text (which stays text, never NULL).
+    void textsComeBackUnchanged_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("empty") << u""_s;
+        QTest::newRow("nul") << QString(u"03\u00001"_s);
+        QTest::newRow("four-byte characters") << u"𠀀𝄞😀"_s;
+        QTest::newRow("apostrophe") << u"';drop table t;--"_s;
+    }
+    void textsComeBackUnchanged() {
+        QFETCH(QString, value);
+        Sqlite::Connection db(m_path, Sqlite::Connection::Open::ExistingOrCreate, 100);
+        QVERIFY(db.exec("CREATE TABLE IF NOT EXISTS t (a)"));
+        QVERIFY(db.exec("DELETE FROM t"));
+        const QByteArray utf8 = value.toUtf8();
+        Sqlite::Statement insert(db, "INSERT INTO t VALUES (?)");
+        QVERIFY(insert.bindText(1, utf8));
+        QVERIFY(insert.run());
+        Sqlite::Statement read(db, "SELECT a, typeof(a) FROM t");
+        QVERIFY(read.next());
+        QVERIFY(!read.isNull(0));
+        QCOMPARE(read.text(0), value);
+        QCOMPARE(read.text(1), u"text"_s);
+        QVERIFY(!read.next());
+        QVERIFY(!read.failed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlite)
+#include "tst_sqlite.moc"
