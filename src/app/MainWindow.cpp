@@ -77,6 +77,7 @@ MainWindow::MainWindow(Dialogs* dialogs, const QString& storePath, SecretStore* 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(450 / 15, 1065 / 15);
 
+    setGlobalKey(GlobalKey::forThisDesktop());
     connect(m_chain, &CopyChain::stopwatchVisibleChanged, m_stopwatch, &QWidget::setVisible);
     connect(m_chain, &CopyChain::longitudeDue, this, &MainWindow::Timer1_Timer);
     connect(m_chain, &CopyChain::latitudeDue, this, &MainWindow::Timer2_Timer);
@@ -158,6 +159,9 @@ void MainWindow::buildMenus() {
             &MainWindow::tgyjhgfeetr_Click);
     addItem(file, "jhrgefderfswde", Texts::itemAreaImport, QKeySequence(Qt::CTRL | Qt::Key_L),
             &MainWindow::jhrgefderfswde_Click);
+    // Finding works on the list the two imports above fill, so it stands beside them; 设置 keeps the switches.
+    addItem(file, "findUser", Texts::itemFind, QKeySequence(Qt::CTRL | Qt::Key_F), &MainWindow::findCustomer);
+    addItem(file, "findNext", Texts::itemFindNext, QKeySequence(Qt::Key_F3), &MainWindow::findNextCustomer);
     addItem(file, "tgfrdefgse", Texts::divider, {}, nullptr);
     addItem(file, "lisifejlef", Texts::itemExit, QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::lisifejlef_Click);
 
@@ -165,6 +169,11 @@ void MainWindow::buildMenus() {
     addItem(settings, "ytuhrteterfrg", Texts::itemSettings, QKeySequence(Qt::CTRL | Qt::Key_S),
             &MainWindow::ytuhrteterfrg_Click);
     addItem(settings, "tgsedserg", Texts::itemClear, QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::tgsedserg_Click);
+    // The key is shown beside the item, not given to it: pressed in this window it would switch the item off.
+    m_globalKeyItem = settings->addAction(Texts::itemGlobalKey);
+    m_globalKeyItem->setObjectName(QStringLiteral("globalCopyNext"));
+    m_globalKeyItem->setCheckable(true);
+    connect(m_globalKeyItem, &QAction::toggled, this, &MainWindow::switchGlobalKey);
 
     QMenu* help = addMenu("helpljslfesedf", Texts::menuHelp);
     addItem(help, "htgfsdefdg", Texts::itemBrief, {}, &MainWindow::htgfsdefdg_Click);
@@ -317,11 +326,84 @@ private:
 void MainWindow::tgyjhgfeetr_Click() {
     WindowForImports window(*this);
     ReportImport(*m_dialogs, window, *m_clipboard, m_storePath).run();
+    m_finder.forget();
 }
 
 void MainWindow::jhrgefderfswde_Click() {
     WindowForImports window(*this);
     AreaImport(*m_dialogs, window, *m_areaPassword, m_storePath).run();
+    m_finder.forget();
+}
+
+void MainWindow::findCustomer() {
+    const QString text = m_dialogs->input(Texts::findPrompt, Texts::findTitle);
+    if (text.isEmpty())
+        return;
+    m_findText = text;
+    findNextCustomer();
+}
+
+void MainWindow::findNextCustomer() {
+    if (m_findText.isEmpty()) {
+        findCustomer();
+        return;
+    }
+    // From the customer marked last on this page; with none marked, from the page's first.
+    const qint64 first = firstIndexOfPage(m_page->text());
+    const auto highlighted = m_grid->highlighted();
+    const CustomerFinder::Result found =
+        m_finder.findNext(m_findText, highlighted ? first + highlighted->slot : first - 1);
+    if (!found.storeFailure.isEmpty()) {
+        m_dialogs->tell(found.storeFailure);
+        return;
+    }
+    if (!found.position) {
+        m_dialogs->tell(Texts::findNothing(m_findText));
+        return;
+    }
+    // As the operator would have reached it: its page in the box, then a click on its user number.
+    showPage(QString::number(*found.position / slotsPerPage + 1));
+    userid_Click(static_cast<int>(*found.position % slotsPerPage));
+}
+
+void MainWindow::setGlobalKey(std::unique_ptr<GlobalKey> key) {
+    m_globalKeyItem->setChecked(false);
+    m_globalKey = std::move(key);
+    connect(m_globalKey.get(), &GlobalKey::pressed, this, &MainWindow::copyNextField);
+    const QString keyText = m_globalKey->key().toString(QKeySequence::NativeText);
+    m_globalKeyItem->setText(Texts::itemGlobalKey +
+                             (m_globalKey->possible() ? QString() : Texts::globalKeyNotPossible) + u'\t' + keyText);
+    m_globalKeyItem->setEnabled(m_globalKey->possible());
+}
+
+void MainWindow::switchGlobalKey(bool on) {
+    if (!m_globalKey)
+        return;
+    if (!on) {
+        m_globalKey->release();
+        return;
+    }
+    const GlobalKey::Grab grab = m_globalKey->grab();
+    if (grab == GlobalKey::Grab::Taken)
+        return;
+    const QSignalBlocker quiet(m_globalKeyItem);
+    m_globalKeyItem->setChecked(false);
+    if (grab == GlobalKey::Grab::HeldByAnother)
+        m_dialogs->tell(Texts::globalKeyHeld(m_globalKey->key().toString(QKeySequence::NativeText)));
+}
+
+void MainWindow::copyNextField() {
+    if (!m_globalKeyItem->isChecked())
+        return; // a press already on its way when the key was let go
+    const qint64 first = firstIndexOfPage(m_page->text());
+    const qint64 shownPage = first / slotsPerPage + 1;
+    const bool moreUsers = first + m_grid->slotsShown() < qMin(m_users, maxReachableUsers);
+    const auto step = nextField(m_grid->highlighted(), m_grid->slotsShown(), moreUsers);
+    if (!step)
+        return;
+    if (step->nextPage)
+        showPage(QString::number(shownPage + 1));
+    recordClicked(step->place.field, step->place.slot);
 }
 
 void MainWindow::lisifejlef_Click() {
@@ -344,6 +426,7 @@ void MainWindow::tgsedserg_Click() {
             return;
         }
     }
+    m_finder.forget();
     showPage(QStringLiteral("0"));
     m_dialogs->tell(Texts::cleared);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 
 class AreaPassword;
+class GlobalKey;
+class QAction;
 class ClickableLabel;
 class Clipboard;
 class RecordGrid;
@@ -43,6 +45,9 @@ public:
     CopyChain& chain() { return *m_chain; }
     // Sets the page box from the program; the page is always shown afresh, even when the text is unchanged.
     void showPage(const QString& pageText);
+    // The key that copies the next field from anywhere on the desktop (the desktop's own by default); a test hands
+    // in a double. Switched off, as at start.
+    void setGlobalKey(std::unique_ptr<GlobalKey> key);
 
 public Q_SLOTS:
     void page_Change();    // the page box's text changed: show that page
@@ -65,6 +70,11 @@ public Q_SLOTS:
     void ghfsefthgdrfd_Click();    // about the software
     void jlkjslkdfsldefje_Click(); // about the author
 
+    // Our own commands.
+    void findCustomer();     // 查找用户 (Ctrl+F): asks for a text and finds the next customer holding it
+    void findNextCustomer(); // 查找下一个 (F3): the same text again
+    void copyNextField();    // the global key: the field after the one copied last, as a click on it
+
 protected:
     void closeEvent(QCloseEvent* event) override; // Form_Unload
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +83,7 @@ private:
     void buildControls(QWidget* client);
     void buildMenus();
     void recordClicked(Field field, int slot);
+    void switchGlobalKey(bool on);
     bool copyField(Field field, int index); // false when the slot is off the page
     void reportStoreFailure(const LocalStore& store);
     void showContent(const PageContent& content); // fills the slots (hidden beforehand) and the counter
@@ -86,6 +97,9 @@ private:
 
     std::unique_ptr<Clipboard> m_clipboard;
     CustomerFinder m_finder;
+    QString m_findText;
+    std::unique_ptr<GlobalKey> m_globalKey;
+    QAction* m_globalKeyItem = nullptr;
 
     RecordGrid* m_grid = nullptr;
     qint64 m_users = 0; // as the counter shows them

@@ -25,6 +25,11 @@ inline const QString itemClear = QStringLiteral("清空所有数据(&D)");
 inline const QString itemBrief = QStringLiteral("简要说明(&H)");
 inline const QString itemAboutSoftware = QStringLiteral("关于软件");
 inline const QString itemAboutAuthor = QStringLiteral("关于作者");
+// Our own commands, beyond the original menus.
+inline const QString itemFind = QStringLiteral("查找用户(&F)");
+inline const QString itemFindNext = QStringLiteral("查找下一个(&N)");
+inline const QString itemGlobalKey = QStringLiteral("全局快捷键复制下一项");
+inline const QString globalKeyNotPossible = QStringLiteral("（当前桌面不支持）");
 
 // Main window controls
 inline const QString previousPage = QStringLiteral("<< 上页");
@@ -155,6 +160,20 @@ inline QString areaStoppedEarly(const QString& area, qint64 stored) {
 }
 inline QString areaNotStored(qint64 notStored, const QString& why) {
     return QStringLiteral("\r\n其中") + QString::number(notStored) + QStringLiteral("户未能保存到本地：") + why;
+}
+
+// Finding a customer
+inline const QString findPrompt =
+    QStringLiteral("请输入要查找的文字（用户编号、用户名称、资产编号或用户地址中的任意一部分）：");
+inline const QString findTitle = QStringLiteral("查找用户");
+inline QString findNothing(const QString& text) {
+    return QStringLiteral("没有找到包含“") + text + QStringLiteral("”的用户。");
+}
+
+// The global key
+inline QString globalKeyHeld(const QString& key) {
+    return QStringLiteral("快捷键") + key +
+           QStringLiteral("已被其他程序占用，无法开启全局快捷键复制。请关闭占用它的程序后再试。");
 }
 
 // Settings dialog

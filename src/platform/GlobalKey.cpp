@@ -12,7 +12,7 @@ namespace {
 class NoGlobalKey final : public GlobalKey {
 public:
     using GlobalKey::GlobalKey;
-    QKeySequence key() const override { return defaultGlobalKey(); }
+    QKeySequence key() const override { return defaultKey(); }
     bool possible() const override { return false; }
     Grab grab() override { return Grab::NotPossible; }
     void release() override {}
@@ -20,16 +20,16 @@ public:
 
 } // namespace
 
-QKeySequence defaultGlobalKey() {
+QKeySequence GlobalKey::defaultKey() {
     return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N);
 }
 
-std::unique_ptr<GlobalKey> globalKeyForThisDesktop(QObject* parent) {
+std::unique_ptr<GlobalKey> GlobalKey::forThisDesktop() {
 #ifdef MARVOLEN_X11
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto key = X11GlobalKey::create(defaultGlobalKey(), parent))
+        if (auto key = X11GlobalKey::create(defaultKey()))
             return key;
     }
 #endif
-    return std::make_unique<NoGlobalKey>(parent);
+    return std::make_unique<NoGlobalKey>();
 }

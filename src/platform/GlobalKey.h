@@ -24,14 +24,13 @@ public:
     virtual Grab grab() = 0;
     virtual void release() = 0;
 
+    // Ctrl+Alt+N ("next"): no common desktop, input method or browser gives it a meaning, and it lies under the left
+    // hand beside the Ctrl+V it is followed by.
+    static QKeySequence defaultKey();
+    // The global key for the desktop this program runs on: an X11 key grab under xcb (XWayland included), none
+    // where the desktop allows no such thing (native Wayland).
+    static std::unique_ptr<GlobalKey> forThisDesktop();
+
 Q_SIGNALS:
     void pressed();
 };
-
-// Ctrl+Alt+N ("next"): no common desktop, input method or browser gives it a meaning, and it lies under the left
-// hand beside the Ctrl+V it is followed by.
-QKeySequence defaultGlobalKey();
-
-// The global key for the desktop this program runs on: an X11 key grab under xcb (XWayland included), none where
-// the desktop allows no such thing (native Wayland).
-std::unique_ptr<GlobalKey> globalKeyForThisDesktop(QObject* parent = nullptr);

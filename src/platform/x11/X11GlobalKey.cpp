@@ -57,27 +57,18 @@ xcb_keycode_t keycodeFor(xcb_connection_t* connection, Qt::Key key) {
 
 } // namespace
 
-std::unique_ptr<X11GlobalKey> X11GlobalKey::create(const QKeySequence& key, QObject* parent) {
+std::unique_ptr<X11GlobalKey> X11GlobalKey::create(const QKeySequence& key) {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || key.isEmpty())
         return nullptr;
-    const QKeyCombination combination = key[0];
-    const xcb_keycode_t keycode = keycodeFor(connection, combination.key());
-    if (!keycode)
-        return nullptr;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    return std::unique_ptr<X11GlobalKey>(
-        new X11GlobalKey(connection, root, keycode, modifiersOf(combination.keyboardModifiers()), key, parent));
+    return std::unique_ptr<X11GlobalKey>(new X11GlobalKey(connection, root, key));
 }
 
-X11GlobalKey::X11GlobalKey(xcb_connection_t* connection, xcb_window_t root, xcb_keycode_t keycode, uint16_t modifiers,
-                           const QKeySequence& key, QObject* parent)
-    : GlobalKey(parent)
-    , m_connection(connection)
+X11GlobalKey::X11GlobalKey(xcb_connection_t* connection, xcb_window_t root, const QKeySequence& key)
+    : m_connection(connection)
     , m_root(root)
-    , m_keycode(keycode)
-    , m_modifiers(modifiers)
     , m_key(key) {}
 
 X11GlobalKey::~X11GlobalKey() {
@@ -87,6 +78,13 @@ X11GlobalKey::~X11GlobalKey() {
 GlobalKey::Grab X11GlobalKey::grab() {
     if (m_grabbed)
         return Grab::Taken;
+    if (!m_keycode) {
+        const QKeyCombination combination = m_key[0];
+        m_keycode = keycodeFor(m_connection, combination.key());
+        m_modifiers = modifiersOf(combination.keyboardModifiers());
+        if (!m_keycode)
+            return Grab::NotPossible; // no key on this keyboard gives it
+    }
     bool heldByAnother = false;
     std::array<xcb_void_cookie_t, lockStates.size()> cookies;
     for (size_t i = 0; i < lockStates.size(); ++i)

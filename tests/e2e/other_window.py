@@ -1,0 +1,38 @@
+"""A window of another program, the one the operator types into, for the global key scenarios.
+
+    other_window.py [--grab-ctrl-alt-n]
+
+Maps a small window named "other-program" and prints its id in decimal. With --grab-ctrl-alt-n it first takes
+Ctrl+Alt+N on the root window itself (with and without Num Lock and Caps Lock), as a program holding that key would.
+Ends by itself after two minutes.
+"""
+
+import sys
+import time
+
+from Xlib import X, XK, display
+
+LIFETIME_SECONDS = 120
+
+
+def main():
+    d = display.Display()
+    root = d.screen().root
+    if "--grab-ctrl-alt-n" in sys.argv:
+        keycode = d.keysym_to_keycode(XK.string_to_keysym("n"))
+        for locks in (0, X.Mod2Mask, X.LockMask, X.Mod2Mask | X.LockMask):
+            root.grab_key(keycode, X.ControlMask | X.Mod1Mask | locks, True, X.GrabModeAsync, X.GrabModeAsync)
+    window = root.create_window(40, 560, 300, 80, 0, X.CopyFromParent, event_mask=X.KeyPressMask)
+    window.set_wm_name("other-program")
+    window.map()
+    d.sync()
+    print(window.id, flush=True)
+    deadline = time.monotonic() + LIFETIME_SECONDS
+    while time.monotonic() < deadline:
+        while d.pending_events():
+            d.next_event()
+        time.sleep(0.05)
+
+
+if __name__ == "__main__":
+    main()
