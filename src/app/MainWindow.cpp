@@ -274,11 +274,12 @@ void MainWindow::recordClicked(Field field, int slot) {
 void MainWindow::userid_Click(int index) {
     if (!copyField(Field::UserId, index))
         return;
-    {
+    // Only the saved position changes: what the finder has read of the users stays good.
+    m_finder.keepThrough([&] {
         LocalStore store(m_storePath);
         if (!store.isOpen() || !store.saveSlot(index))
             reportStoreFailure(store);
-    }
+    });
     m_chain->userNumberCopied(index);
 }
 

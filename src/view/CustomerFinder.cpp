@@ -30,6 +30,13 @@ void CustomerFinder::forget() {
     m_index.reset();
 }
 
+void CustomerFinder::keepThrough(const std::function<void()>& change) {
+    const bool current = m_index && stampOfFile() == m_stamp;
+    change();
+    if (current)
+        m_stamp = stampOfFile();
+}
+
 CustomerFinder::Result CustomerFinder::findNext(QStringView text, qsizetype after) {
     const Stamp stamp = stampOfFile();
     if (!m_index || !(stamp == m_stamp)) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Finding a customer by a piece of its user number, name, asset number or address, over the users the page box can
@@ -24,6 +25,9 @@ public:
     Result findNext(QStringView text, qsizetype after);
     // This program changed the file: the next find reads it again.
     void forget();
+    // This program is about to change the file without touching the users (the saved position): what has been
+    // read stays good through that change if it was good before it. Run the change inside.
+    void keepThrough(const std::function<void()>& change);
 
 private:
     // What tells one state of the file from another without reading it: its size and time and the count that

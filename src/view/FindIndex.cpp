@@ -12,22 +12,33 @@ namespace {
 void appendFolded(QByteArray& out, QByteArrayView utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
+    // Most bytes stand as they are: they go over in runs, and only the few that fold are handled one by one.
+    qsizetype run = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        unsigned char b = bytes[i];
-        if (b == 0xEF && i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
+        const unsigned char b = bytes[i];
+        if (!((b >= 'A' && b <= 'Z') || b == 0 || b == 0xEF))
+            continue;
+        out.append(utf8.data() + run, i - run);
+        run = i + 1;
+        if (b == 0) {
+            out.append("\xEF\xBF\xBD", 3);
+        } else if (b != 0xEF) {
+            out.append(static_cast<char>(b - 'A' + 'a'));
+        } else if (i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
             const unsigned code = 0xFF00u + (bytes[i + 1] == 0xBD ? 0x40u : 0u) + (bytes[i + 2] - 0x80u);
             if (code >= 0xFF01u && code <= 0xFF5Eu) {
-                b = static_cast<unsigned char>(code - 0xFF01u + 0x21u);
+                const unsigned ascii = code - 0xFF01u + 0x21u;
+                out.append(static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii));
                 i += 2;
+                run = i + 1;
+            } else {
+                run = i; // another character: it goes over with the run
             }
+        } else {
+            run = i;
         }
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<unsigned char>(b - 'A' + 'a');
-        if (b == 0)
-            out.append("\xEF\xBF\xBD", 3);
-        else
-            out.append(static_cast<char>(b));
     }
+    out.append(utf8.data() + run, size - run);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 // How the page box's text becomes a page, and how a stored user becomes the texts of one slot.
 
-
 // Blanks around, an optional sign, digits with an optional fraction (in the user's decimal separator), a fraction
 // rounded half to even; nullopt when the text is no such number or leaves the 16-bit range.
 std::optional<qint16> readPageNumber(const QString& text, const QLocale& locale = QLocale());
