@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Takes docs/screenshot.png from the real program: the Release binary on Xvfb with openbox, beside a database of
-made-up users, after a click on a user number (so the pale-green highlight shows).
+made-up users, after a click on a user number (so the pale-green highlight shows); then docs/menu-file.png and
+docs/menu-settings.png with the 文件 and 设置 menus open (finding a customer, the global key).
 
     python3 docs/make-screenshot.py [path/to/marvolen]      (default: build/marvolen)
 """
@@ -8,6 +9,7 @@ made-up users, after a click on a user number (so the pale-green highlight shows
 import os
 import subprocess
 import sys
+import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "tests", "e2e"))
@@ -51,6 +53,14 @@ def main():
             crop = f"{width + left + right}x{height + top + bottom}+{x - left}+{y - top}"
             self.desktop.run(["import", "-window", "root", "-crop", crop, "+repage",
                               os.path.join(root, "docs", "screenshot.png")])
+            # The menus open below the menu bar and may reach past the window's right edge.
+            menus = f"{width + left + right + 160}x{height // 2}+{x - left}+{y - top}"
+            for keys, name in (("alt+f", "menu-file.png"), ("alt+m", "menu-settings.png")):
+                app.key(keys)
+                time.sleep(0.5)
+                self.desktop.run(["import", "-window", "root", "-crop", menus, "+repage",
+                                  os.path.join(root, "docs", name)])
+                app.key("Escape")
 
     result = harness.unittest.TextTestRunner(verbosity=2).run(harness.unittest.TestSuite([Shot()]))
     sys.exit(0 if result.wasSuccessful() else 1)
