@@ -186,7 +186,7 @@ void MainWindow::reportStoreFailure(const LocalStore& store) {
 }
 
 bool MainWindow::load() {
-    return load(readOpeningView(m_storePath));
+    return load(PageQuery::readOpeningView(m_storePath));
 }
 
 bool MainWindow::load(const OpeningView& view) {
@@ -222,7 +222,7 @@ void MainWindow::showPage(const QString& pageText) {
 void MainWindow::page_Change() {
     m_grid->clear();
     LocalStore store(m_storePath);
-    const auto content = loadPage(store, m_page->text());
+    const auto content = PageQuery::loadPage(store, m_page->text());
     if (!content) {
         reportStoreFailure(store);
         return;
@@ -233,16 +233,16 @@ void MainWindow::page_Change() {
 void MainWindow::showContent(const PageContent& content) {
     m_grid->show(content.slots);
     m_users = content.users;
-    m_counter->setText(counterText(content.users));
+    m_counter->setText(PageRules::counterText(content.users));
 }
 
 void MainWindow::Command1_Click() {
-    if (const auto page = previousPage(m_page->text()))
+    if (const auto page = PageRules::previousPage(m_page->text()))
         showPage(QString::number(*page));
 }
 
 void MainWindow::Command2_Click() {
-    if (const auto page = nextPage(m_page->text()))
+    if (const auto page = PageRules::nextPage(m_page->text()))
         showPage(QString::number(*page));
 }
 
@@ -350,7 +350,7 @@ void MainWindow::findNextCustomer() {
         return;
     }
     // From the customer marked last on this page; with none marked, from the page's first.
-    const qint64 first = firstIndexOfPage(m_page->text());
+    const qint64 first = PageRules::firstIndexOfPage(m_page->text());
     const auto highlighted = m_grid->highlighted();
     const CustomerFinder::Result found =
         m_finder.findNext(m_findText, highlighted ? first + highlighted->slot : first - 1);
@@ -396,10 +396,10 @@ void MainWindow::switchGlobalKey(bool on) {
 void MainWindow::copyNextField() {
     if (!m_globalKeyItem->isChecked())
         return; // a press already on its way when the key was let go
-    const qint64 first = firstIndexOfPage(m_page->text());
+    const qint64 first = PageRules::firstIndexOfPage(m_page->text());
     const qint64 shownPage = first / slotsPerPage + 1;
     const bool moreUsers = first + m_grid->slotsShown() < qMin(m_users, maxReachableUsers);
-    const auto step = nextField(m_grid->highlighted(), m_grid->slotsShown(), moreUsers);
+    const auto step = FieldWalk::nextField(m_grid->highlighted(), m_grid->slotsShown(), moreUsers);
     if (!step)
         return;
     if (step->nextPage)

@@ -12,7 +12,7 @@ namespace {
 
 // Without Qt's translation the standard buttons would read English: the captions are then set here.
 void captionButtons(QMessageBox& box) {
-    if (qtSpeaksChinese())
+    if (QtTranslation::qtSpeaksChinese())
         return;
     const struct {
         QMessageBox::StandardButton button;
@@ -53,7 +53,7 @@ QString MessageBoxDialogs::input(const QString& prompt, const QString& title, bo
     box.setWindowTitle(title);
     box.setLabelText(prompt);
     box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-    if (!qtSpeaksChinese()) {
+    if (!QtTranslation::qtSpeaksChinese()) {
         box.setOkButtonText(Texts::buttonOk);
         box.setCancelButtonText(Texts::buttonCancel);
     }

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace QtTranslation {
+
 bool loadQtTranslation(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     // qt_zh_CN gathers the catalogues of every Qt module, qtbase's among them.
@@ -21,3 +23,5 @@ bool qtSpeaksChinese() {
     // The context and text Qt's standard OK button is translated under.
     return QCoreApplication::translate("QPlatformTheme", "OK") != QLatin1String("OK");
 }
+
+} // namespace QtTranslation

@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(Texts::appTitle);
     // Without it the boxes' own buttons are captioned by the program (see MessageBoxDialogs).
-    loadQtTranslation(app);
+    QtTranslation::loadQtTranslation(app);
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(9);
@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
 
     // The store is read on a second thread while the window is built on this one; the window is shown only once
     // everything it shows has been read.
-    auto opening = std::async(std::launch::async, readOpeningView, LocalStore::defaultPath());
+    auto opening = std::async(std::launch::async, PageQuery::readOpeningView, LocalStore::defaultPath());
     KeychainSecretStore secrets(QStringLiteral("Marvolen工具 area server"));
     MainWindow window(nullptr, QString(), &secrets);
     if (!window.load(opening.get()))

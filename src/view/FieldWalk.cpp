@@ -2,6 +2,8 @@
 
 #include "view/PageRules.h"
 
+namespace FieldWalk {
+
 std::optional<FieldStep> nextField(std::optional<FieldPlace> highlighted, int slotsShown, bool moreUsers) {
     if (!highlighted)
         return slotsShown > 0 ? std::optional(FieldStep{{Field::UserId, 0}, false}) : std::nullopt;
@@ -21,3 +23,5 @@ std::optional<FieldStep> nextField(std::optional<FieldPlace> highlighted, int sl
         return FieldStep{{Field::UserId, 0}, true};
     return std::nullopt;
 }
+
+} // namespace FieldWalk

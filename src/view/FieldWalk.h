@@ -24,4 +24,6 @@ struct FieldStep {
 // next slot's user number, and the last slot of a full page by the first slot of the next page. slotsShown: how
 // many slots the page shows; moreUsers: whether any user follows the page's last slot. nullopt at the last user's
 // latitude, or on an empty page: the walk stays where it is.
+namespace FieldWalk {
 std::optional<FieldStep> nextField(std::optional<FieldPlace> highlighted, int slotsShown, bool moreUsers);
+} // namespace FieldWalk

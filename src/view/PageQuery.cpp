@@ -1,5 +1,7 @@
 #include "view/PageQuery.h"
 
+namespace PageQuery {
+
 std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText, std::optional<qint64> knownUsers) {
     if (!store.isOpen())
         return std::nullopt;
@@ -10,12 +12,12 @@ std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText, 
     content.users = *users;
     if (content.users == 0)
         return content;
-    const auto records = store.page(firstIndexOfPage(pageText), content.users);
+    const auto records = store.page(PageRules::firstIndexOfPage(pageText), content.users);
     if (!records)
         return std::nullopt;
     content.slots.reserve(records->size());
     for (const UserRecord& user : *records)
-        content.slots.append(slotTexts(user));
+        content.slots.append(PageRules::slotTexts(user));
     return content;
 }
 
@@ -49,3 +51,5 @@ OpeningView readOpeningView(const QString& storePath) {
         view.pageFailure = store.errorMessage();
     return view;
 }
+
+} // namespace PageQuery

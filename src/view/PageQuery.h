@@ -12,10 +12,14 @@ struct PageContent {
     qint64 users = 0;
 };
 
+namespace PageQuery {
+
 // Reads the page that the page box's text names. On failure the store says why. knownUsers: the user count that
 // this same event has just read, so a table of many users is not counted a second time.
 std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText,
                                     std::optional<qint64> knownUsers = std::nullopt);
+
+} // namespace PageQuery
 
 // What the window shows when it opens, read in one visit to the store. It touches no widget, so it can be read on a
 // thread of its own while the window is being built.
@@ -27,4 +31,6 @@ struct OpeningView {
     std::optional<int> goid;         // the user-number slot clicked last
 };
 
+namespace PageQuery {
 OpeningView readOpeningView(const QString& storePath);
+} // namespace PageQuery

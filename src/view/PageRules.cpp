@@ -12,6 +12,8 @@ constexpr int shownNameLength = 8;
 
 } // namespace
 
+namespace PageRules {
+
 std::optional<qint16> readPageNumber(const QString& text, const QLocale& locale) {
     const QRegularExpression pattern(
         QStringLiteral("^([+-]?)([0-9]*)(?:%1([0-9]*))?$").arg(QRegularExpression::escape(locale.decimalPoint())));
@@ -77,3 +79,5 @@ SlotTexts slotTexts(const UserRecord& user) {
     return SlotTexts{user.userid, user.bnumber, user.username.left(cut), user.username + QStringLiteral("-") + address,
                      user.jing,   user.wei};
 }
+
+} // namespace PageRules

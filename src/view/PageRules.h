@@ -9,6 +9,8 @@
 
 // How the page box's text becomes a page, and how a stored user becomes the texts of one slot.
 
+namespace PageRules {
+
 // Blanks around, an optional sign, digits with an optional fraction (in the user's decimal separator), a fraction
 // rounded half to even; nullopt when the text is no such number or leaves the 16-bit range.
 std::optional<qint16> readPageNumber(const QString& text, const QLocale& locale = QLocale());
@@ -22,6 +24,8 @@ std::optional<qint16> nextPage(const QString& pageText, const QLocale& locale = 
 
 QString counterText(qint64 users);
 
+} // namespace PageRules
+
 struct SlotTexts {
     QString userid;
     QString useridTip;
@@ -31,4 +35,6 @@ struct SlotTexts {
     QString wei;
 };
 
+namespace PageRules {
 SlotTexts slotTexts(const UserRecord& user);
+} // namespace PageRules

@@ -67,15 +67,15 @@ private Q_SLOTS:
 
     // First, as on a machine without qt6-translations-l10n: the boxes caption their buttons themselves.
     void withoutQtTranslation() {
-        QVERIFY(!qtSpeaksChinese());
+        QVERIFY(!QtTranslation::qtSpeaksChinese());
         everyBoxSpeaksChinese();
     }
 
     // Then with Qt's own translation, loaded as main() loads it: the boxes, and Qt's other texts such as a text
     // box's context menu.
     void withQtTranslation() {
-        QVERIFY2(loadQtTranslation(*qApp), "qt_zh_CN.qm missing from Qt's translations folder");
-        QVERIFY(qtSpeaksChinese());
+        QVERIFY2(QtTranslation::loadQtTranslation(*qApp), "qt_zh_CN.qm missing from Qt's translations folder");
+        QVERIFY(QtTranslation::qtSpeaksChinese());
         everyBoxSpeaksChinese();
         QLineEdit edit(u"文字"_s);
         const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());

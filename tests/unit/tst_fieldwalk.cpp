@@ -42,7 +42,7 @@ private Q_SLOTS:
         QFETCH(int, slotsShown);
         QFETCH(bool, moreUsers);
         QFETCH(std::optional<FieldStep>, step);
-        QVERIFY(nextField(from, slotsShown, moreUsers) == step);
+        QVERIFY(FieldWalk::nextField(from, slotsShown, moreUsers) == step);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <cfenv>
 
+using namespace PageRules;
+
 using OptPage = std::optional<qint16>;
 Q_DECLARE_METATYPE(OptPage)
 
@@ -246,7 +248,7 @@ void TestPageRules::viewOnRealFiles() {
         user.gongb = QStringLiteral("广东省addr%1").arg(i);
         return user;
     }));
-    const auto content = loadPage(store, page);
+    const auto content = PageQuery::loadPage(store, page);
     QVERIFY(content);
     QCOMPARE(content->users, qint64(users));
     QCOMPARE(counterText(content->users), counter);
