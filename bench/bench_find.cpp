@@ -6,6 +6,7 @@
 
 #include "../tests/support/ScriptedDialogs.h"
 #include "BenchSeed.h"
+#include "BenchStats.h"
 #include "app/MainWindow.h"
 #include "view/widgets/ClickableLabel.h"
 
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr double limitMs = 20.0;
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
 
 } // namespace
 
@@ -87,10 +83,7 @@ int main(int argc, char* argv[]) {
             }
             QGuiApplication::clipboard()->clear();
         }
-        const double median = percentile(ms, 0.5);
-        allFast = allFast && median <= limitMs;
-        std::printf("%-36s median %.3f ms   p90 %.3f ms   max %.3f ms   (%d runs)\n", kind.name, median,
-                    percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()), runs);
+        allFast = printTimings(kind.name, 36, ms) <= limitMs && allFast;
     }
     std::printf("limit: median <= %.1f ms: %s\n", limitMs, allFast ? "met" : "NOT MET");
     return allFast ? 0 : 1;

@@ -3,6 +3,7 @@
 //   build/bench/bench_page        prints the median and 90th percentile per kind of page; fails above 5 ms median.
 
 #include "BenchSeed.h"
+#include "BenchStats.h"
 #include "app/MainWindow.h"
 #include "view/widgets/ClickableLabel.h"
 
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr double limitMs = 5.0;
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
 
 } // namespace
 
@@ -78,10 +74,7 @@ int main(int argc, char* argv[]) {
                 return 2;
             }
         }
-        const double median = percentile(ms, 0.5);
-        allFast = allFast && median <= limitMs;
-        std::printf("%-28s median %.3f ms   p90 %.3f ms   max %.3f ms   (%d runs)\n", kind.name, median,
-                    percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()), runs);
+        allFast = printTimings(kind.name, 28, ms) <= limitMs && allFast;
     }
     std::printf("limit: median <= %.1f ms: %s\n", limitMs, allFast ? "met" : "NOT MET");
     return allFast ? 0 : 1;
