@@ -129,10 +129,34 @@ inline QString areaSettingsNoAddress(const QString& path) {
 inline QString areaSettingsBadNumber(const QString& path) {
     return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的端口或超时时间不是有效的数字，请联系管理员。");
 }
+inline QString areaSettingsBadChoice(const QString& path, const QString& key, const QString& value,
+                                     const QString& allowed) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + key + QStringLiteral("值“") + value +
+           QStringLiteral("”无效，可用的值：") + allowed + QStringLiteral("。请联系管理员。");
+}
+inline QString areaSettingsRequireOldTds(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("要求加密(encrypt=require)，但TDS 7.0版本(tdsVersion)无法加密登录，密码会以明文发送，"
+                          "因此没有连接服务器。请联系管理员。");
+}
+inline QString areaSettingsNoCaFile(const QString& path, const QString& caFile) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的证书文件(caFile)") + caFile +
+           QStringLiteral("不存在或无法读取，请联系管理员。");
+}
+inline QString areaSettingsCaWithoutTls(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("中设置了证书文件(caFile)，但加密方式为off，不加密就无法校验服务器证书。请联系管理员。");
+}
+inline QString areaSettingsCaNotForDriver17(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("中设置了证书文件(caFile)，但ODBC Driver 17 for SQL Server无法按证书文件校验服务器证书。"
+                          "请联系管理员改用FreeTDS或ODBC Driver 18 for SQL Server。");
+}
 inline const QString areaPasswordPrompt = QStringLiteral("请输入服务器登录密码：");
 inline const QString areaPasswordTitle = QStringLiteral("服务器密码");
-inline const QString areaNoDriver =
-    QStringLiteral("无法连接服务器：本机缺少ODBC数据库驱动(QODBC/FreeTDS)，请联系管理员安装。");
+inline QString areaNoDriver(const QString& driver) {
+    return QStringLiteral("无法连接服务器：本机缺少ODBC数据库驱动(") + driver + QStringLiteral(")，请联系管理员安装。");
+}
 inline QString areaUnreachable(const QString& address, int port) {
     return QStringLiteral("无法连接服务器") + address + QStringLiteral(":") + QString::number(port) +
            QStringLiteral("，请确认本机在局内网中并且服务器已开启。本地数据未做任何改动。");
@@ -149,6 +173,27 @@ inline const QString areaPasswordUnusable =
 inline const QString areaNoQueryTimeout =
     QStringLiteral("本机的数据库驱动不接受查询超时设置，服务器不应答时导入将无法结束，因此没有导入。请联系管理员。"
                    "本地数据未做任何改动。");
+inline QString areaSettingUnusable(const QString& key) {
+    return QStringLiteral("服务器设置文件中的") + key +
+           QStringLiteral("含有所选数据库驱动无法接收的字符，因此没有连接服务器。请联系管理员。本地数据未做任何改动。");
+}
+inline const QString areaPasswordUnusableHere =
+    QStringLiteral("密码中含有所选数据库驱动无法接收的字符，因此没有连接服务器。请联系管理员更换密码。"
+                   "本地数据未做任何改动。");
+inline QString areaNoEncryption(const QString& address, int port) {
+    return QStringLiteral("服务器") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("不支持加密连接，而设置要求加密(encrypt=require)，因此没有登录，密码没有发送。"
+                          "请联系管理员。本地数据未做任何改动。");
+}
+inline QString areaCertificateRefused(const QString& address, int port) {
+    return QStringLiteral("服务器") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("的证书未通过校验（不是由设置的证书文件caFile签发，或与服务器地址不符），因此没有登录，"
+                          "密码没有发送。请联系管理员。本地数据未做任何改动。");
+}
+inline QString areaTlsFailed(const QString& address, int port) {
+    return QStringLiteral("无法与服务器") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("建立加密连接，因此没有登录。请联系管理员。本地数据未做任何改动。");
+}
 inline QString areaStoppedEarly(const QString& area, qint64 stored) {
     return QStringLiteral("与服务器的连接中断或超时，台区【") + area +
            QStringLiteral("】的导入提前停止！已保存到本地的户数:") + QString::number(stored);

@@ -5,6 +5,11 @@
 #include <QString>
 
 class AreaPassword;
+class AreaServer;
+struct AreaServerSettings;
+
+// The operator's message for a connection that failed to open (AreaServer::open()).
+QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings);
 
 // What the area import needs of the main window: its title for progress and the page box.
 class AreaImportWindow {
