@@ -247,4 +247,58 @@ inline QString areaSettingsNowhere(const QStringList& paths) {
            QStringLiteral("），请联系管理员配置后再导入。");
 }
 
+// Every key of areaserver.ini with its default, for --help. The numbers and names come from the settings' own
+// defaults.
+inline QStringList helpServerSettings(const QString& port, const QString& database, const QString& login,
+                                      const QString& tdsVersion, const QString& loginTimeout,
+                                      const QString& queryTimeout, const QString& driver, const QString& encrypt) {
+    return {
+        QStringLiteral("服务器设置（areaserver.ini的[server]节，括号内为默认值）："),
+        QStringLiteral("  address       服务器地址（必须设置，无默认值）"),
+        QStringLiteral("  port          端口（") + port + QStringLiteral("）"),
+        QStringLiteral("  database      数据库名称（") + database + QStringLiteral("）"),
+        QStringLiteral("  login         登录名（") + login + QStringLiteral("）"),
+        QStringLiteral("  loginTimeout  连接并登录的最长等待秒数，1至600（") + loginTimeout + QStringLiteral("）"),
+        QStringLiteral("  queryTimeout  查询的最长等待秒数，1至3600（") + queryTimeout + QStringLiteral("）"),
+        QStringLiteral("  driver        ODBC驱动：FreeTDS、ODBC Driver 17 for SQL Server或ODBC Driver 18 for SQL "
+                       "Server（") +
+            driver + QStringLiteral("）"),
+        QStringLiteral("  tdsVersion    TDS协议版本，仅用于FreeTDS（") + tdsVersion + QStringLiteral("）"),
+        QStringLiteral("  encrypt       加密：off不加密，request服务器支持时加密，require必须加密、否则不登录（") +
+            encrypt + QStringLiteral("）"),
+        QStringLiteral(
+            "  caFile        签发服务器证书的CA证书文件；设置后严格校验服务器证书及其地址，相对路径从设置文件"
+            "所在的文件夹算起；ODBC Driver 18须为服务器证书本身且服务器支持严格加密(TDS 8)，ODBC Driver 17不支持"
+            "（不设置：不校验证书）"),
+        QStringLiteral("  密码不在设置文件中：它保存在系统的密钥库里，或在导入时输入。"),
+    };
+}
+
+// marvolen --check-server: each step on a line of its own.
+inline const QString optionCheckServer =
+    QStringLiteral("检查服务器设置：连接并登录服务器，执行一次只读查询，逐项报告结果并退出（全部成功时退出码为0）");
+inline const QString checkFailed = QStringLiteral("✗ ");
+inline const QString checkDiagnostic = QStringLiteral("  驱动的诊断信息：");
+inline QString checkSettingsFile(const QString& path) {
+    return QStringLiteral("✓ 服务器设置文件：") + path;
+}
+inline QString checkServerLine(const QString& address, int port, const QString& database, const QString& login) {
+    return QStringLiteral("  服务器：") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("，数据库：") + database + QStringLiteral("，登录名：") + login;
+}
+inline QString checkDriverLine(const QString& driver, const QString& encrypt, const QString& caFile) {
+    return QStringLiteral("  驱动：") + driver + QStringLiteral("，加密(encrypt)：") + encrypt +
+           QStringLiteral("，证书文件(caFile)：") +
+           (caFile.isEmpty() ? QStringLiteral("无（不校验服务器证书）") : caFile);
+}
+inline const QString checkPasswordStored = QStringLiteral("✓ 密码：取自系统的密钥库");
+inline const QString checkNoPassword = QStringLiteral("没有输入密码，未连接服务器。");
+inline const QString checkLoggedIn = QStringLiteral("✓ 已连接并登录服务器");
+inline const QString checkQueryFailed = QStringLiteral("查询服务器上的表allusers失败。");
+inline QString checkFieldsMissing(const QStringList& fields) {
+    return QStringLiteral("服务器上的表allusers缺少导入所需的字段：") + fields.join(QStringLiteral("、"));
+}
+inline const QString checkQueryWorked = QStringLiteral("✓ 查询成功：表allusers含有导入所需的全部字段");
+inline const QString checkAllWorked = QStringLiteral("全部检查通过。");
+
 } // namespace Texts
