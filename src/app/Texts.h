@@ -182,8 +182,9 @@ inline const QString areaPasswordUnusableHere =
                    "本地数据未做任何改动。");
 inline QString areaNoEncryption(const QString& address, int port) {
     return QStringLiteral("服务器") + address + QStringLiteral(":") + QString::number(port) +
-           QStringLiteral("不支持加密连接，而设置要求加密(encrypt=require)，因此没有登录，密码没有发送。"
-                          "请联系管理员。本地数据未做任何改动。");
+           QStringLiteral(
+               "不支持加密连接，而设置要求加密（encrypt=require，或设置了证书文件caFile），因此没有登录，密码没有发送。"
+               "请联系管理员。本地数据未做任何改动。");
 }
 inline QString areaCertificateRefused(const QString& address, int port) {
     return QStringLiteral("服务器") + address + QStringLiteral(":") + QString::number(port) +
@@ -267,7 +268,8 @@ inline QStringList helpServerSettings(const QString& port, const QString& databa
         QStringLiteral("  encrypt       加密：off不加密，request服务器支持时加密，require必须加密、否则不登录（") +
             encrypt + QStringLiteral("）"),
         QStringLiteral(
-            "  caFile        签发服务器证书的CA证书文件；设置后严格校验服务器证书及其地址，相对路径从设置文件"
+            "  caFile        "
+            "签发服务器证书的CA证书文件；设置后必须加密，并严格校验服务器证书及其地址，相对路径从设置文件"
             "所在的文件夹算起；ODBC Driver 18须为服务器证书本身且服务器支持严格加密(TDS 8)，ODBC Driver 17不支持"
             "（不设置：不校验证书）"),
         QStringLiteral("  密码不在设置文件中：它保存在系统的密钥库里，或在导入时输入。"),

@@ -68,7 +68,8 @@ AreaConnectionString freetds(const Settings& s, const QString& password) {
                                  {"Encryption", freetdsEncryption(s.encryption), "encrypt"}});
     } else {
         // With SERVER= FreeTDS reads no freetds.conf, and the CA file and the host-name check are reachable only
-        // from there: the connection names a section of a file of our own instead.
+        // from there: the connection names a section of a file of our own instead. A certificate to check means
+        // TLS or nothing: with "request" a server without TLS would get the login unchecked and in the clear.
         for (const auto& [value, setting] : std::initializer_list<std::pair<QString, const char*>>{
                  {s.address, "address"}, {s.tdsVersion, "tdsVersion"}, {s.caFile, "caFile"}}) {
             if (!confCarries(value)) {
@@ -80,10 +81,11 @@ AreaConnectionString freetds(const Settings& s, const QString& password) {
                              QStringLiteral("\thost = ") + s.address + QLatin1Char('\n') + QStringLiteral("\tport = ") +
                              QString::number(s.port) + QLatin1Char('\n') + QStringLiteral("\ttds version = ") +
                              s.tdsVersion + QLatin1Char('\n') + QStringLiteral("\tencryption = ") +
-                             freetdsEncryption(s.encryption) + QLatin1Char('\n') + QStringLiteral("\tca file = ") +
-                             s.caFile + QLatin1Char('\n') + QStringLiteral("\tcheck certificate hostname = yes\n");
+                             freetdsEncryption(Settings::Encryption::Require) + QLatin1Char('\n') +
+                             QStringLiteral("\tca file = ") + s.caFile + QLatin1Char('\n') +
+                             QStringLiteral("\tcheck certificate hostname = yes\n");
         keys.insert(keys.end(), {{"Servername", AreaConnectionString::freetdsSection(), "address"},
-                                 {"Encryption", freetdsEncryption(s.encryption), "encrypt"}});
+                                 {"Encryption", freetdsEncryption(Settings::Encryption::Require), "encrypt"}});
     }
     keys.insert(keys.end(), {{"DATABASE", s.database, "database"},
                              {"UID", s.login, "login"},

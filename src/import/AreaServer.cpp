@@ -160,12 +160,17 @@ AreaServer::Failure AreaServer::explainConnectFailure(const QList<Diagnostic>& d
     const Failure failure = classify(diagnostics);
     if (failure != Failure::Unreachable || m_settings.encryption == AreaServerSettings::Encryption::Off)
         return failure;
+    // A link that failed or timed out is no question of TLS, and asking again would only wait as long once more.
+    for (const Diagnostic& d : diagnostics)
+        if (d.state == QLatin1String("08S01") || d.state == QLatin1String("HYT00") || d.state == QLatin1String("HYT01"))
+            return failure;
+    const bool mustEncrypt =
+        m_settings.encryption == AreaServerSettings::Encryption::Require || !m_settings.caFile.isEmpty();
     // The drivers say "no connection" alike for a server without TLS, a certificate refused and no server at all.
     // The server's own PRELOGIN answer tells them apart, without a login.
     switch (TlsOffer::ask(m_settings.address, m_settings.port, m_settings.loginTimeoutSeconds * 1000)) {
     case TlsOffer::Answer::NoTls:
-        return m_settings.encryption == AreaServerSettings::Encryption::Require ? Failure::NoEncryption
-                                                                                : Failure::Unreachable;
+        return mustEncrypt ? Failure::NoEncryption : Failure::Unreachable;
     case TlsOffer::Answer::Tls:
         return m_settings.caFile.isEmpty() ? Failure::TlsFailed : Failure::CertificateRefused;
     case TlsOffer::Answer::NoAnswer:

@@ -339,6 +339,7 @@ private Q_SLOTS:
         QTest::newRow("no ODBC driver registered") << QStringLiteral("nodriver");
         QTest::newRow("encryption required, server without TLS") << QStringLiteral("notls");
         QTest::newRow("CA file that did not sign the server's certificate") << QStringLiteral("otherca");
+        QTest::newRow("CA file, server without TLS") << QStringLiteral("canotls");
     }
     void serverFailures() {
         QFETCH(QString, kind);
@@ -347,6 +348,8 @@ private Q_SLOTS:
         options.neverAnswer = kind == QStringLiteral("silent");
         options.database = QStringLiteral("Tollamy");
         options.tls = kind == QStringLiteral("otherca");
+        if (kind == QStringLiteral("canotls")) // a certificate exists, but the server offers no TLS
+            QVERIFY(TdsServer::makeCertificate(QFileInfo(m_storePath).absolutePath(), QStringLiteral("server")));
         startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))}, options);
         QString expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), m_server->port());
         QStringList inputs = inputsFor(area);
@@ -359,6 +362,10 @@ private Q_SLOTS:
             expected = Texts::areaNoDriver(driver);
         } else if (kind == QStringLiteral("notls")) {
             QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("server/encrypt"), QStringLiteral("require"));
+            expected = Texts::areaNoEncryption(QStringLiteral("127.0.0.1"), m_server->port());
+        } else if (kind == QStringLiteral("canotls")) {
+            // With encrypt at its default (request): a certificate to check means TLS or no login.
+            QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("server/caFile"), m_server->certificate());
             expected = Texts::areaNoEncryption(QStringLiteral("127.0.0.1"), m_server->port());
         } else if (kind == QStringLiteral("otherca")) {
             QVERIFY(TdsServer::makeCertificate(folder, QStringLiteral("other")));
@@ -415,7 +422,8 @@ private Q_SLOTS:
             QVERIFY2(logged.contains(QStringLiteral("Cannot open database \"Tolamy\"")), qPrintable(logged));
         // Refused before the login: the password never went to the server.
         if (kind == QStringLiteral("bracepassword") || kind == QStringLiteral("notls") ||
-            kind == QStringLiteral("otherca") || kind == QStringLiteral("nodriver"))
+            kind == QStringLiteral("otherca") || kind == QStringLiteral("canotls") ||
+            kind == QStringLiteral("nodriver"))
             QVERIFY2(!m_server->log().contains(QStringLiteral("LOGIN user=")), qPrintable(m_server->log()));
         if (kind == QStringLiteral("notls") || kind == QStringLiteral("otherca"))
             QVERIFY2(m_server->log().contains(QStringLiteral("PRELOGIN")), qPrintable(m_server->log()));

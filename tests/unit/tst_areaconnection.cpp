@@ -148,8 +148,9 @@ private Q_SLOTS:
             << u"DRIVER={FreeTDS};SERVER={10.1.2.3};PORT={1433};TDS_Version={7.4};Encryption={require};"_s +
                    ftdsTail.arg(u"pw"_s)
             << QString();
+        // A certificate to check means TLS or no login, whatever encrypt says.
         QTest::newRow("FreeTDS with a CA file: a section of our own freetds.conf")
-            << settings(Settings::Driver::FreeTds, Settings::Encryption::Require, u"/etc/ssl/bureau ca.pem"_s)
+            << settings(Settings::Driver::FreeTds, Settings::Encryption::Request, u"/etc/ssl/bureau ca.pem"_s)
             << u"pw"_s << u"DRIVER={FreeTDS};Servername={marvolen};Encryption={require};"_s + ftdsTail.arg(u"pw"_s)
             << u"[marvolen]\n\thost = 10.1.2.3\n\tport = 1433\n\ttds version = 7.4\n\tencryption = require\n"
                u"\tca file = /etc/ssl/bureau ca.pem\n\tcheck certificate hostname = yes\n"_s;
