@@ -3,7 +3,6 @@
 #include "import/AreaConnectionString.h"
 #include "import/TlsOffer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
