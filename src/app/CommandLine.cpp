@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 
 #include "common/Texts.h"
+#include "import/AreaPassword.h"
 #include "import/AreaServerSettings.h"
+#include "import/SecretStore.h"
+#include "import/ServerCheck.h"
+#include "platform/TerminalPassword.h"
 #include "store/DataFolder.h"
 #include "store/LocalStore.h"
 
@@ -26,6 +30,12 @@ const QVector<Option>& options() {
          [](QTextStream& out) {
              out << Texts::versionLine(QStringLiteral(MARVOLEN_VERSION)) << '\n';
              return 0;
+         }},
+        {{QStringLiteral("--check-server")},
+         Texts::optionCheckServer,
+         [](QTextStream& out) {
+             KeychainSecretStore secrets(AreaPassword::keychainService());
+             return ServerCheck::run(placesOfThisRun().databasePath, secrets, readPasswordFromTerminal, out);
          }},
     };
     return all;
@@ -59,6 +69,13 @@ QString helpText(const Places& places) {
                                                            : Texts::settingsAbsent;
         lines << QStringLiteral("    %1. ").arg(i + 1) + path + state;
     }
+    const AreaServerSettings defaults;
+    lines << QString()
+          << Texts::helpServerSettings(QString::number(defaults.port), defaults.database, defaults.login,
+                                       defaults.tdsVersion, QString::number(defaults.loginTimeoutSeconds),
+                                       QString::number(defaults.queryTimeoutSeconds),
+                                       AreaServerSettings::driverName(defaults.driver),
+                                       AreaServerSettings::encryptionName(defaults.encryption));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -134,10 +134,34 @@ inline QString areaSettingsNoAddress(const QString& path) {
 inline QString areaSettingsBadNumber(const QString& path) {
     return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的端口或超时时间不是有效的数字，请联系管理员。");
 }
+inline QString areaSettingsBadChoice(const QString& path, const QString& key, const QString& value,
+                                     const QString& allowed) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + key + QStringLiteral("值“") + value +
+           QStringLiteral("”无效，可用的值：") + allowed + QStringLiteral("。请联系管理员。");
+}
+inline QString areaSettingsRequireOldTds(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("要求加密(encrypt=require)，但TDS 7.0版本(tdsVersion)无法加密登录，密码会以明文发送，"
+                          "因此没有连接服务器。请联系管理员。");
+}
+inline QString areaSettingsNoCaFile(const QString& path, const QString& caFile) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的证书文件(caFile)") + caFile +
+           QStringLiteral("不存在或无法读取，请联系管理员。");
+}
+inline QString areaSettingsCaWithoutTls(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("中设置了证书文件(caFile)，但加密方式为off，不加密就无法校验服务器证书。请联系管理员。");
+}
+inline QString areaSettingsCaNotForDriver17(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("中设置了证书文件(caFile)，但ODBC Driver 17 for SQL Server无法按证书文件校验服务器证书。"
+                          "请联系管理员改用FreeTDS或ODBC Driver 18 for SQL Server。");
+}
 inline const QString areaPasswordPrompt = QStringLiteral("请输入服务器登录密码：");
 inline const QString areaPasswordTitle = QStringLiteral("服务器密码");
-inline const QString areaNoDriver =
-    QStringLiteral("无法连接服务器：本机缺少ODBC数据库驱动(QODBC/FreeTDS)，请联系管理员安装。");
+inline QString areaNoDriver(const QString& driver) {
+    return QStringLiteral("无法连接服务器：本机缺少ODBC数据库驱动(") + driver + QStringLiteral(")，请联系管理员安装。");
+}
 inline QString areaUnreachable(const QString& address, int port) {
     return QStringLiteral("无法连接服务器") + address + QStringLiteral(":") + QString::number(port) +
            QStringLiteral("，请确认本机在局内网中并且服务器已开启。本地数据未做任何改动。");
@@ -154,6 +178,28 @@ inline const QString areaPasswordUnusable =
 inline const QString areaNoQueryTimeout =
     QStringLiteral("本机的数据库驱动不接受查询超时设置，服务器不应答时导入将无法结束，因此没有导入。请联系管理员。"
                    "本地数据未做任何改动。");
+inline QString areaSettingUnusable(const QString& key) {
+    return QStringLiteral("服务器设置文件中的") + key +
+           QStringLiteral("含有所选数据库驱动无法接收的字符，因此没有连接服务器。请联系管理员。本地数据未做任何改动。");
+}
+inline const QString areaPasswordUnusableHere =
+    QStringLiteral("密码中含有所选数据库驱动无法接收的字符，因此没有连接服务器。请联系管理员更换密码。"
+                   "本地数据未做任何改动。");
+inline QString areaNoEncryption(const QString& address, int port) {
+    return QStringLiteral("服务器") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral(
+               "不支持加密连接，而设置要求加密（encrypt=require，或设置了证书文件caFile），因此没有登录，密码没有发送。"
+               "请联系管理员。本地数据未做任何改动。");
+}
+inline QString areaCertificateRefused(const QString& address, int port) {
+    return QStringLiteral("服务器") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("的证书未通过校验（不是由设置的证书文件caFile签发，或与服务器地址不符），因此没有登录，"
+                          "密码没有发送。请联系管理员。本地数据未做任何改动。");
+}
+inline QString areaTlsFailed(const QString& address, int port) {
+    return QStringLiteral("无法与服务器") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("建立加密连接，因此没有登录。请联系管理员。本地数据未做任何改动。");
+}
 inline QString areaStoppedEarly(const QString& area, qint64 stored) {
     return QStringLiteral("与服务器的连接中断或超时，台区【") + area +
            QStringLiteral("】的导入提前停止！已保存到本地的户数:") + QString::number(stored);
@@ -220,5 +266,60 @@ inline QString areaSettingsNowhere(const QStringList& paths) {
     return QStringLiteral("找不到服务器设置文件areaserver.ini（已查找：") + paths.join(QStringLiteral("、")) +
            QStringLiteral("），请联系管理员配置后再导入。");
 }
+
+// Every key of areaserver.ini with its default, for --help. The numbers and names come from the settings' own
+// defaults.
+inline QStringList helpServerSettings(const QString& port, const QString& database, const QString& login,
+                                      const QString& tdsVersion, const QString& loginTimeout,
+                                      const QString& queryTimeout, const QString& driver, const QString& encrypt) {
+    return {
+        QStringLiteral("服务器设置（areaserver.ini的[server]节，括号内为默认值）："),
+        QStringLiteral("  address       服务器地址（必须设置，无默认值）"),
+        QStringLiteral("  port          端口（") + port + QStringLiteral("）"),
+        QStringLiteral("  database      数据库名称（") + database + QStringLiteral("）"),
+        QStringLiteral("  login         登录名（") + login + QStringLiteral("）"),
+        QStringLiteral("  loginTimeout  连接并登录的最长等待秒数，1至600（") + loginTimeout + QStringLiteral("）"),
+        QStringLiteral("  queryTimeout  查询的最长等待秒数，1至3600（") + queryTimeout + QStringLiteral("）"),
+        QStringLiteral("  driver        ODBC驱动：FreeTDS、ODBC Driver 17 for SQL Server或ODBC Driver 18 for SQL "
+                       "Server（") +
+            driver + QStringLiteral("）"),
+        QStringLiteral("  tdsVersion    TDS协议版本，仅用于FreeTDS（") + tdsVersion + QStringLiteral("）"),
+        QStringLiteral("  encrypt       加密：off不加密，request服务器支持时加密，require必须加密、否则不登录（") +
+            encrypt + QStringLiteral("）"),
+        QStringLiteral(
+            "  caFile        "
+            "签发服务器证书的CA证书文件；设置后必须加密，并严格校验服务器证书及其地址，相对路径从设置文件"
+            "所在的文件夹算起；ODBC Driver 18须为服务器证书本身且服务器支持严格加密(TDS 8)，ODBC Driver 17不支持"
+            "（不设置：不校验证书）"),
+        QStringLiteral("  密码不在设置文件中：它保存在系统的密钥库里，或在导入时输入。"),
+    };
+}
+
+// marvolen --check-server: each step on a line of its own.
+inline const QString optionCheckServer =
+    QStringLiteral("检查服务器设置：连接并登录服务器，执行一次只读查询，逐项报告结果并退出（全部成功时退出码为0）");
+inline const QString checkFailed = QStringLiteral("✗ ");
+inline const QString checkDiagnostic = QStringLiteral("  驱动的诊断信息：");
+inline QString checkSettingsFile(const QString& path) {
+    return QStringLiteral("✓ 服务器设置文件：") + path;
+}
+inline QString checkServerLine(const QString& address, int port, const QString& database, const QString& login) {
+    return QStringLiteral("  服务器：") + address + QStringLiteral(":") + QString::number(port) +
+           QStringLiteral("，数据库：") + database + QStringLiteral("，登录名：") + login;
+}
+inline QString checkDriverLine(const QString& driver, const QString& encrypt, const QString& caFile) {
+    return QStringLiteral("  驱动：") + driver + QStringLiteral("，加密(encrypt)：") + encrypt +
+           QStringLiteral("，证书文件(caFile)：") +
+           (caFile.isEmpty() ? QStringLiteral("无（不校验服务器证书）") : caFile);
+}
+inline const QString checkPasswordStored = QStringLiteral("✓ 密码：取自系统的密钥库");
+inline const QString checkNoPassword = QStringLiteral("没有输入密码，未连接服务器。");
+inline const QString checkLoggedIn = QStringLiteral("✓ 已连接并登录服务器");
+inline const QString checkQueryFailed = QStringLiteral("查询服务器上的表allusers失败。");
+inline QString checkFieldsMissing(const QStringList& fields) {
+    return QStringLiteral("服务器上的表allusers缺少导入所需的字段：") + fields.join(QStringLiteral("、"));
+}
+inline const QString checkQueryWorked = QStringLiteral("✓ 查询成功：表allusers含有导入所需的全部字段");
+inline const QString checkAllWorked = QStringLiteral("全部检查通过。");
 
 } // namespace Texts

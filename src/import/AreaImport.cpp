@@ -12,10 +12,6 @@
 #include <memory>
 
 namespace {
-QString account(const AreaServerSettings& s) {
-    return s.login + QLatin1Char('@') + s.address + QLatin1Char(':') + QString::number(s.port);
-}
-
 QString progressTitle(qint64 count, const AreaRow& row) {
     return QString::number(count) + QLatin1Char(')') + row.username + QLatin1Char(' ') + row.box + QLatin1Char(' ') +
            row.gongb + QLatin1Char(' ') + row.bnumber;
@@ -28,22 +24,36 @@ UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
     return UserWriteView{row.userid, {row.username, row.bnumber, c.jing, c.wei, row.adress, row.wz2}};
 }
 
-QString connectFailureMessage(AreaServer::Failure failure, const AreaServerSettings& settings) {
-    switch (failure) {
+} // namespace
+
+QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings) {
+    switch (server.failure()) {
     case AreaServer::Failure::LoginRefused:
         return Texts::areaLoginRefused;
     case AreaServer::Failure::NoDatabase:
         return Texts::areaNoDatabase(settings.database, AreaServerSettings::fileName());
     case AreaServer::Failure::PasswordUnusable:
-        return Texts::areaPasswordUnusable;
+        // "};" is what FreeTDS can't carry; Microsoft's drivers refuse only a NUL.
+        return settings.driver == AreaServerSettings::Driver::FreeTds ? Texts::areaPasswordUnusable
+                                                                      : Texts::areaPasswordUnusableHere;
+    case AreaServer::Failure::SettingUnusable:
+        return Texts::areaSettingUnusable(server.refusedSetting());
+    case AreaServer::Failure::NoEncryption:
+        return Texts::areaNoEncryption(settings.address, settings.port);
+    case AreaServer::Failure::CertificateRefused:
+        return Texts::areaCertificateRefused(settings.address, settings.port);
+    case AreaServer::Failure::TlsFailed:
+        return Texts::areaTlsFailed(settings.address, settings.port);
     case AreaServer::Failure::NoQueryTimeout:
         return Texts::areaNoQueryTimeout;
     case AreaServer::Failure::NoDriver:
-        return Texts::areaNoDriver;
+        return Texts::areaNoDriver(AreaServerSettings::driverName(settings.driver));
     default:
         return Texts::areaUnreachable(settings.address, settings.port);
     }
 }
+
+namespace {
 
 Coordinates coordinatesOf(const AreaRow& row) {
     if (!row.wz2.isEmpty() && positionQualifies(row.wz2))
@@ -71,7 +81,7 @@ void AreaImport::run() {
     }
 
     // Connect and log in first: nothing is asked or changed until the server has taken us.
-    const QString key = account(*settings);
+    const QString key = settings->account();
     auto password = m_password.current(m_dialogs, key);
     std::unique_ptr<AreaServer> server;
     for (int attempt = 0; password; ++attempt) {
@@ -84,7 +94,7 @@ void AreaImport::run() {
             password = m_password.askAgain(m_dialogs, key);
             continue;
         }
-        m_dialogs.tell(connectFailureMessage(failure, *settings));
+        m_dialogs.tell(connectFailureMessage(*server, *settings));
         return;
     }
     if (!password)

@@ -6,6 +6,11 @@
 #include <QString>
 
 class AreaPassword;
+class AreaServer;
+struct AreaServerSettings;
+
+// The operator's message for a connection that failed to open (AreaServer::open()).
+QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings);
 
 // The import of one transformer area from the area server into the local list, without a widget: the questions
 // go through the Dialogs seam, progress to the window's title.

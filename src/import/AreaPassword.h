@@ -13,6 +13,9 @@ class SecretStore;
 // secret store runs, the password is asked once per run and kept in this object's memory only.
 class AreaPassword final {
 public:
+    // The service the password is kept under in the desktop's secret store.
+    static QString keychainService() { return QStringLiteral("Marvolen工具 area server"); }
+
     // store: where the password is kept between runs; it must outlive this object.
     explicit AreaPassword(SecretStore& store);
 

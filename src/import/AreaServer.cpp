@@ -1,9 +1,11 @@
 #include "import/AreaServer.h"
 
-#include <QAtomicInteger>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QVariant>
+#include "import/AreaConnectionString.h"
+#include "import/TlsOffer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <sql.h>
 #include <sqlext.h>
 #include <vector>
@@ -13,94 +15,221 @@ Q_LOGGING_CATEGORY(lcAreaServer, "marvolen.areaserver", QtInfoMsg)
 namespace {
 const QString areaStatement =
     QStringLiteral("select * from allusers where gongb like ? and wz2<>'' order by box,getid");
+// No row, only the table's fields: what the administrator's check asks.
+const QString inspectStatement = QStringLiteral("select top 0 * from allusers");
 
-// FreeTDS reads a braced value up to the first "}" that a ";" follows and knows no escape for it ("}}" stays
-// "}}"), so a value can hold anything but "};".
-QString braced(const QString& value) {
-    return QLatin1Char('{') + value + QLatin1Char('}');
+std::vector<SQLWCHAR> wide(const QString& text) {
+    std::vector<SQLWCHAR> out(text.utf16(), text.utf16() + text.size());
+    out.push_back(0);
+    return out;
 }
 
-bool bracable(const QString& value) {
-    return !value.contains(QStringLiteral("};"));
+QList<AreaServer::Diagnostic> diagnosticsOf(SQLSMALLINT type, SQLHANDLE handle) {
+    QList<AreaServer::Diagnostic> records;
+    if (handle == SQL_NULL_HANDLE)
+        return records;
+    for (SQLSMALLINT i = 1; i <= 8; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLWCHAR message[512];
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, message, 512, &length)))
+            break;
+        AreaServer::Diagnostic record;
+        record.state = QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+        record.native = static_cast<int>(native);
+        record.message =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(message), std::clamp<int>(length, 0, 511));
+        records.append(record);
+    }
+    return records;
 }
 
-QString nextConnectionName() {
-    static QAtomicInteger<int> counter;
-    return QStringLiteral("areaserver-%1").arg(counter.fetchAndAddRelaxed(1));
+QString describe(const QList<AreaServer::Diagnostic>& records) {
+    QStringList parts;
+    for (const AreaServer::Diagnostic& d : records)
+        parts << QLatin1Char('[') + d.state + QLatin1Char(' ') + QString::number(d.native) + QStringLiteral("] ") +
+                     d.message;
+    return parts.join(QLatin1Char(' '));
 }
 
-QString errorText(const QSqlError& error) {
-    return error.nativeErrorCode() + QLatin1Char(' ') + error.databaseText() + QLatin1Char(' ') + error.driverText();
+QString driverDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    return describe(diagnosticsOf(type, handle));
 }
 
-bool saysAny(const QString& text, std::initializer_list<const char*> codes) {
-    for (const char* code : codes)
-        if (text.contains(QLatin1String(code), Qt::CaseInsensitive))
+// Whether the driver manager knows a driver of this name (unixODBC's odbcinst.ini): without it there is nothing
+// to connect with, and unixODBC says so only as a warning (01000) with text.
+bool driverInstalled(SQLHENV env, const QString& name) {
+    SQLWCHAR description[256];
+    SQLWCHAR attributes[1024];
+    SQLSMALLINT descriptionLength = 0;
+    SQLSMALLINT attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (int i = 0; i < 256; ++i, direction = SQL_FETCH_NEXT) {
+        const SQLRETURN r =
+            SQLDriversW(env, direction, description, 256, &descriptionLength, attributes, 1024, &attributesLength);
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        const QString found = QString::fromUtf16(reinterpret_cast<const char16_t*>(description),
+                                                 std::clamp<int>(descriptionLength, 0, 255));
+        if (found.compare(name, Qt::CaseInsensitive) == 0)
             return true;
+    }
     return false;
 }
 
-// 4060: the database named in the login can't be opened. The server then refuses the login as well (18456), so
-// this is looked for first: the password was fine.
-bool isMissingDatabase(const QString& text) {
-    return saysAny(text, {"4060", "Cannot open database"});
+// The server's error numbers for a refused login: 18456 login failed; 18486/18487/18488 account locked, password
+// expired, must be changed. FreeTDS reports them under 42000, Microsoft's drivers under 28000.
+bool isLoginRefusal(int native) {
+    return native == 18456 || (native >= 18486 && native <= 18488);
 }
-
-// 18456: login failed; 18486/18487/18488: account locked, password expired, must be changed.
-bool isLoginRefusal(const QString& text) {
-    return saysAny(text, {"18456", "18486", "18487", "18488", "Login failed"});
-}
+// 4060: the database named in the login can't be opened.
+constexpr int cannotOpenDatabase = 4060;
 } // namespace
+
+// The ODBC environment and connection, freed in reverse order.
+struct AreaServer::Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    ~Handles() {
+        if (connected)
+            SQLDisconnect(dbc);
+        if (dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
 
 AreaServer::AreaServer(const AreaServerSettings& settings, QueryTimeout queryTimeout)
     : m_settings(settings)
-    , m_queryTimeout(std::move(queryTimeout))
-    , m_connectionName(nextConnectionName()) {}
+    , m_queryTimeout(std::move(queryTimeout)) {}
 
 AreaServer::~AreaServer() {
     m_statement.reset();
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-    }
+    m_handles.reset();
 }
 
-QString AreaServer::connectionString(const AreaServerSettings& s, const QString& password) {
-    return QStringLiteral("DRIVER={FreeTDS};SERVER=") + braced(s.address) + QStringLiteral(";PORT=") +
-           QString::number(s.port) + QStringLiteral(";DATABASE=") + braced(s.database) + QStringLiteral(";UID=") +
-           braced(s.login) + QStringLiteral(";PWD=") + braced(password) + QStringLiteral(";TDS_Version=") +
-           braced(s.tdsVersion) + QStringLiteral(";ClientCharset=UTF-8;");
+AreaServer::Failure AreaServer::classify(const QList<Diagnostic>& diagnostics) {
+    // The database is looked for first: the server refuses the login after it (18456), but the password was fine.
+    for (const Diagnostic& d : diagnostics)
+        if (d.native == cannotOpenDatabase)
+            return Failure::NoDatabase;
+    for (const Diagnostic& d : diagnostics)
+        if (d.state == QLatin1String("28000") || isLoginRefusal(d.native))
+            return Failure::LoginRefused;
+    bool driverSpoke = false;
+    for (const Diagnostic& d : diagnostics) {
+        if (d.state == QLatin1String("IM002") || d.state == QLatin1String("IM003"))
+            return Failure::NoDriver;
+        // A driver that ran reports its failure as an error class; the driver manager alone only warns (01000)
+        // when it can't load the library.
+        driverSpoke =
+            driverSpoke || !(d.state.startsWith(QLatin1String("01")) || d.state.startsWith(QLatin1String("IM")));
+    }
+    if (!diagnostics.isEmpty() && !driverSpoke)
+        return Failure::NoDriver;
+    // 08001 (no connection), 08S01 (link failure), HYT00/HYT01 (timed out) and the rest.
+    return Failure::Unreachable;
+}
+
+bool AreaServer::connectDriver(const QString& connectionString, QList<Diagnostic>* diagnostics) {
+    auto& h = *m_handles;
+    // Without a login timeout FreeTDS waits forever on a server that takes the connection and never answers.
+    SQLSetConnectAttrW(h.dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_settings.loginTimeoutSeconds)), 0);
+    SQLSetConnectAttrW(h.dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_settings.queryTimeoutSeconds)), 0);
+    std::vector<SQLWCHAR> text = wide(connectionString);
+    SQLWCHAR completed[1024];
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN r =
+        SQLDriverConnectW(h.dbc, nullptr, text.data(), SQL_NTS, completed, 1024, &completedLength, SQL_DRIVER_NOPROMPT);
+    // The copies of the string hold the password: cleared before they go.
+    std::fill(text.begin(), text.end(), SQLWCHAR(0));
+    std::fill(std::begin(completed), std::end(completed), SQLWCHAR(0));
+    h.connected = SQL_SUCCEEDED(r);
+    if (!h.connected)
+        *diagnostics = diagnosticsOf(SQL_HANDLE_DBC, h.dbc);
+    return h.connected;
+}
+
+AreaServer::Failure AreaServer::explainConnectFailure(const QList<Diagnostic>& diagnostics) {
+    const Failure failure = classify(diagnostics);
+    if (failure != Failure::Unreachable || m_settings.encryption == AreaServerSettings::Encryption::Off)
+        return failure;
+    // A link that failed or timed out is no question of TLS, and asking again would only wait as long once more.
+    for (const Diagnostic& d : diagnostics)
+        if (d.state == QLatin1String("08S01") || d.state == QLatin1String("HYT00") || d.state == QLatin1String("HYT01"))
+            return failure;
+    const bool mustEncrypt =
+        m_settings.encryption == AreaServerSettings::Encryption::Require || !m_settings.caFile.isEmpty();
+    // The drivers say "no connection" alike for a server without TLS, a certificate refused and no server at all.
+    // The server's own PRELOGIN answer tells them apart, without a login.
+    switch (TlsOffer::ask(m_settings.address, m_settings.port, m_settings.loginTimeoutSeconds * 1000)) {
+    case TlsOffer::Answer::NoTls:
+        return mustEncrypt ? Failure::NoEncryption : Failure::Unreachable;
+    case TlsOffer::Answer::Tls:
+        return m_settings.caFile.isEmpty() ? Failure::TlsFailed : Failure::CertificateRefused;
+    case TlsOffer::Answer::NoAnswer:
+        break;
+    }
+    return Failure::Unreachable;
 }
 
 AreaServer::Failure AreaServer::open(const QString& password) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-        return m_failure = Failure::NoDriver;
-    if (!bracable(password)) // it could never reach the server intact
+    const AreaConnectionString connection = AreaConnectionString::build(m_settings, password);
+    if (connection.refused == QLatin1String("password")) // it could never reach the server intact
         return m_failure = Failure::PasswordUnusable;
+    if (!connection.refused.isEmpty()) {
+        m_refusedSetting = connection.refused;
+        return m_failure = Failure::SettingUnusable;
+    }
     m_password = password;
-    for (const QString& value : {m_settings.address, m_settings.database, m_settings.login, m_settings.tdsVersion})
-        if (!bracable(value))
-            return m_failure = Failure::Unreachable;
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
-    m_db.setDatabaseName(connectionString(m_settings, password));
-    // Without a login timeout FreeTDS waits forever on a server that takes the connection and never answers.
-    m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
-                               .arg(m_settings.loginTimeoutSeconds)
-                               .arg(m_settings.queryTimeoutSeconds));
-    if (m_db.open())
-        return m_failure = prepareStatement() ? Failure::None : m_failure;
-    const QSqlError error = m_db.lastError();
-    noteDriverMessage(QLatin1Char('[') + error.nativeErrorCode() + QStringLiteral("] ") + error.text());
-    const QString text = errorText(error);
-    if (isMissingDatabase(text))
-        return m_failure = Failure::NoDatabase;
-    if (isLoginRefusal(text))
-        return m_failure = Failure::LoginRefused;
-    if (error.text().contains(QLatin1String("Can't open lib"), Qt::CaseInsensitive) ||
-        error.text().contains(QLatin1String("not found"), Qt::CaseInsensitive))
+
+    m_handles = std::make_unique<Handles>();
+    auto& h = *m_handles;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env)) ||
+        !SQL_SUCCEEDED(SQLSetEnvAttr(h.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc))) {
+        noteDriverMessage(driverDiagnostics(SQL_HANDLE_ENV, h.env));
         return m_failure = Failure::NoDriver;
-    return m_failure = Failure::Unreachable;
+    }
+    const QString driver = AreaServerSettings::driverName(m_settings.driver);
+    if (!driverInstalled(h.env, driver)) {
+        noteDriverMessage(QStringLiteral("no ODBC driver named \"%1\" is registered").arg(driver));
+        return m_failure = Failure::NoDriver;
+    }
+
+    QList<Diagnostic> diagnostics;
+    bool connected = false;
+    if (connection.freetdsConf.isEmpty()) {
+        connected = connectDriver(connection.text, &diagnostics);
+    } else {
+        // FreeTDS reads the file named in FREETDSCONF while it connects; it lives in a folder only we can read and
+        // goes when the connection is made. It holds no password.
+        QTemporaryDir folder;
+        QFile conf(folder.filePath(QStringLiteral("freetds.conf")));
+        if (!folder.isValid() || !conf.open(QIODevice::WriteOnly) || conf.write(connection.freetdsConf.toUtf8()) < 0 ||
+            !conf.flush()) {
+            noteDriverMessage(QStringLiteral("could not write the freetds.conf for the CA file"));
+            return m_failure = Failure::Unreachable;
+        }
+        conf.close();
+        const QByteArray before = qgetenv("FREETDSCONF");
+        const bool hadBefore = qEnvironmentVariableIsSet("FREETDSCONF");
+        qputenv("FREETDSCONF", QFile::encodeName(conf.fileName()));
+        connected = connectDriver(connection.text, &diagnostics);
+        if (hadBefore)
+            qputenv("FREETDSCONF", before);
+        else
+            qunsetenv("FREETDSCONF");
+    }
+    if (connected)
+        return m_failure = prepareStatement() ? Failure::None : m_failure;
+    noteDriverMessage(describe(diagnostics));
+    return m_failure = explainConnectFailure(diagnostics);
 }
 
 namespace {
@@ -109,19 +238,30 @@ constexpr SQLLEN columnChars = 4000;
 // Rows fetched per driver call: one call a row costs more than the rows themselves.
 constexpr SQLULEN rowsPerFetch = 64;
 
-QString driverDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-    QString text;
-    SQLWCHAR state[6];
-    SQLWCHAR message[512];
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; i <= 3; ++i) {
-        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, message, 512, &length)))
-            break;
-        text += QString::fromUtf16(reinterpret_cast<const char16_t*>(message), qMin<SQLSMALLINT>(length, 511)) +
-                QLatin1Char(' ');
+// The fields the import reads, in the order of AreaRow and of AreaServer::m_columns.
+constexpr const char* importedFields[] = {"userid", "username", "bnumber", "adress", "gongb", "wz2", "box"};
+
+QStringList columnNames(SQLHSTMT statement) {
+    QStringList names;
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(statement, &columns);
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(statement, static_cast<SQLUSMALLINT>(c), SQL_DESC_NAME, name, sizeof name,
+                                            &length, nullptr)))
+            length = 0;
+        names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name), std::clamp<int>(length / 2, 0, 255));
     }
-    return text.trimmed();
+    return names;
+}
+
+// The column number (from 1) of the first field of this name, or -1.
+int columnOf(const QStringList& names, const char* field) {
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i) + 1;
+    return -1;
 }
 } // namespace
 
@@ -131,6 +271,7 @@ void AreaServer::noteDriverMessage(const QString& message) {
     QString logged = message;
     if (!m_password.isEmpty())
         logged.replace(m_password, QStringLiteral("***"));
+    m_driverMessage = logged;
     qCInfo(lcAreaServer).noquote() << "server" << m_settings.address << m_settings.port << "database"
                                    << m_settings.database << "- the driver says:" << logged;
 }
@@ -144,10 +285,8 @@ bool AreaServer::setQueryTimeout(void* statement, int seconds) {
     return SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, &taken, 0, nullptr)) && taken == wanted;
 }
 
-// The statement runs on the connection's own ODBC handle rather than through QSqlQuery: Qt reads every value with
-// its own SQLGetData round and converts it through 8-bit text, which makes it the slow side of the import, and it
-// binds a QString as 8-bit VARCHAR, which a server without a Chinese code page can't match against. Here the area
-// name goes as NVARCHAR and the columns come back as UTF-16 into bound buffers.
+// The area name goes as NVARCHAR (a server without a Chinese code page can't match 8-bit text against it) and the
+// columns come back as UTF-16 into bound buffers, many rows per driver call.
 struct AreaServer::Statement {
     SQLHSTMT handle = SQL_NULL_HSTMT;
     std::vector<SQLWCHAR> area;
@@ -173,13 +312,7 @@ struct AreaServer::Statement {
 };
 
 bool AreaServer::prepareStatement() {
-    const QVariant connection = m_db.driver()->handle();
-    // QODBC hands out its connection handle as a void* (SQLHANDLE).
-    if (!connection.isValid() || connection.metaType() != QMetaType::fromType<void*>()) {
-        m_failure = Failure::QueryFailed;
-        return false;
-    }
-    const SQLHDBC dbc = connection.value<void*>();
+    const SQLHDBC dbc = m_handles->dbc;
     m_statement = std::make_unique<Statement>();
     Statement& st = *m_statement;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.handle))) {
@@ -203,6 +336,28 @@ bool AreaServer::prepareStatement() {
     return true;
 }
 
+bool AreaServer::inspectTable(QStringList* missing) {
+    if (!m_statement || m_statement->handle == SQL_NULL_HSTMT) {
+        m_failure = Failure::QueryFailed;
+        return false;
+    }
+    const SQLHSTMT handle = m_statement->handle;
+    std::vector<SQLWCHAR> text = wide(inspectStatement);
+    if (!SQL_SUCCEEDED(SQLExecDirectW(handle, text.data(), SQL_NTS))) {
+        noteDriverMessage(driverDiagnostics(SQL_HANDLE_STMT, handle));
+        m_failure = Failure::QueryFailed;
+        return false;
+    }
+    const QStringList names = columnNames(handle);
+    missing->clear();
+    // getid only orders the rows, but the statement needs it all the same.
+    for (const char* field : {"userid", "username", "bnumber", "adress", "gongb", "wz2", "box", "getid"})
+        if (columnOf(names, field) < 0)
+            *missing << QLatin1String(field);
+    SQLCloseCursor(handle);
+    return true;
+}
+
 bool AreaServer::selectArea(const QString& area) {
     const auto fail = [this](SQLSMALLINT type, SQLHANDLE handle) {
         noteDriverMessage(driverDiagnostics(type, handle));
@@ -221,30 +376,15 @@ bool AreaServer::selectArea(const QString& area) {
                                         static_cast<SQLULEN>(qMax<qsizetype>(1, area.size())), 0, st.area.data(),
                                         st.areaLength, &st.areaLength)))
         return fail(SQL_HANDLE_STMT, st.handle);
-    const QString sql = areaStatement;
-    std::vector<SQLWCHAR> text(sql.utf16(), sql.utf16() + sql.size());
-    text.push_back(0);
+    std::vector<SQLWCHAR> text = wide(areaStatement);
     const SQLRETURN executed = SQLExecDirectW(st.handle, text.data(), SQL_NTS);
     if (!SQL_SUCCEEDED(executed))
         return fail(SQL_HANDLE_STMT, st.handle);
 
     // The fields by name, wherever the server's table has them.
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(st.handle, &columns);
-    m_columns.fill(-1);
-    const char* names[] = {"userid", "username", "bnumber", "adress", "gongb", "wz2", "box"};
-    for (SQLSMALLINT c = 1; c <= columns; ++c) {
-        SQLWCHAR name[256];
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLColAttributeW(st.handle, static_cast<SQLUSMALLINT>(c), SQL_DESC_NAME, name, sizeof name,
-                                            &length, nullptr)))
-            continue;
-        const QString columnName =
-            QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<qsizetype>(length / 2, 255));
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            if (m_columns[i] < 0 && columnName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
-                m_columns[i] = c;
-    }
+    const QStringList names = columnNames(st.handle);
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i] = columnOf(names, importedFields[i]);
     st.buffers.assign(m_columns.size() * rowsPerFetch * (columnChars + 1), 0);
     st.lengths.assign(m_columns.size() * rowsPerFetch, SQL_NULL_DATA);
     SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);

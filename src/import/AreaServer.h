@@ -3,8 +3,8 @@
 #include "import/AreaServerSettings.h"
 
 #include <QLoggingCategory>
-#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -24,21 +24,35 @@ struct AreaRow {
     QStringView box;
 };
 
-// The connection to the area server for the length of one import: QODBC over unixODBC and the FreeTDS driver,
-// without a DSN. Released (and the connection closed) when the object goes.
+// The connection to the area server for the length of one import: its own ODBC environment and connection
+// (unixODBC's driver manager and the configured driver, without a DSN), opened with SQLDriverConnectW and used
+// through the ODBC C API alone, on the thread that opened it. Released (and the connection closed) when the object
+// goes.
 class AreaServer final {
 public:
     enum class Failure {
         None,
-        NoDriver,         // QODBC or the FreeTDS driver is not installed
-        Unreachable,      // no answer, refused, or the login took longer than the login timeout
-        LoginRefused,     // the server said no to the login or password
-        NoDatabase,       // the server has no database of the configured name, or the login may not open it
-        PasswordUnusable, // the password holds "};", which no connection string can carry: never sent
-        NoQueryTimeout,   // the driver would not take the query timeout: a silent server would hang the import
-        QueryFailed,      // the area statement could not be run
-        Broken,           // the connection broke or timed out while the rows were read
+        NoDriver,           // the configured ODBC driver is not installed
+        Unreachable,        // no answer, refused, or the login took longer than the login timeout
+        LoginRefused,       // the server said no to the login or password
+        NoDatabase,         // the server has no database of the configured name, or the login may not open it
+        PasswordUnusable,   // the driver can't carry the password (for FreeTDS: it holds "};"): never sent
+        SettingUnusable,    // the same for a value of areaserver.ini: see refusedSetting()
+        NoEncryption,       // encryption is required and the server offers none: no login was sent
+        CertificateRefused, // the server's certificate did not pass the check against the CA file
+        TlsFailed,          // the server offers TLS but the handshake failed
+        NoQueryTimeout,     // the driver would not take the query timeout: a silent server would hang the import
+        QueryFailed,        // the area statement could not be run
+        Broken,             // the connection broke or timed out while the rows were read
     };
+    // One diagnostic record of the driver or the driver manager.
+    struct Diagnostic {
+        QString state; // SQLSTATE, five characters
+        int native = 0;
+        QString message;
+    };
+    // What a failed connection attempt means, from its diagnostic records alone.
+    static Failure classify(const QList<Diagnostic>& diagnostics);
 
     // Sets the query timeout on an ODBC statement handle; true when the driver took exactly that. Replaceable, so a
     // test can stand in for a driver that refuses it.
@@ -50,14 +64,12 @@ public:
     AreaServer(const AreaServer&) = delete;
     AreaServer& operator=(const AreaServer&) = delete;
 
-    // The connection string for this password. Values are brace-quoted, so a ";" in a password can't start a new
-    // key (a value holding "};" can't be given at all and is refused before connecting); the string ends with ";"
-    // because Qt hands FreeTDS the terminating NUL, which would otherwise stick to the last value.
-    static QString connectionString(const AreaServerSettings& settings, const QString& password);
-
     // Connects and logs in, and readies the statement with its query timeout: nothing is asked of the operator or
     // changed before all of that has worked.
     Failure open(const QString& password);
+    // The harmless query of the administrator's check: no row of allusers, only its fields. The fields the import
+    // reads that the table lacks go to `missing`. False when the query failed.
+    bool inspectTable(QStringList* missing);
     // Runs the area statement with the area name bound to the LIKE. False when it failed.
     bool selectArea(const QString& area);
     // The next row in box, getid order, replacing the one before. False at the end, or when the rows broke off (then
@@ -68,19 +80,24 @@ public:
     Failure failure() const { return m_failure; }
     // What the driver said last, for the developer's eyes (never holds the password); also logged to lcAreaServer.
     QString driverMessage() const { return m_driverMessage; }
+    // After SettingUnusable: which setting.
+    QString refusedSetting() const { return m_refusedSetting; }
 
 private:
     void noteDriverMessage(const QString& message);
+    bool connectDriver(const QString& connectionString, QList<Diagnostic>* diagnostics);
+    Failure explainConnectFailure(const QList<Diagnostic>& diagnostics);
     bool prepareStatement();
 
     AreaServerSettings m_settings;
     QueryTimeout m_queryTimeout;
     QString m_password; // only to keep it out of what is logged
-    QString m_connectionName;
-    QSqlDatabase m_db;
+    struct Handles;
+    std::unique_ptr<Handles> m_handles;
     struct Statement;
     std::unique_ptr<Statement> m_statement;
     std::array<int, 7> m_columns{};
     Failure m_failure = Failure::None;
     QString m_driverMessage;
+    QString m_refusedSetting;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <array>
 
 namespace {
 // A number of the file, or nothing when it is there but no whole number in [low, high].
@@ -18,7 +19,59 @@ std::optional<int> readInt(const QSettings& ini, const QString& key, int fallbac
         return std::nullopt;
     return value;
 }
+
+template <typename Choice, size_t n>
+std::optional<Choice> readChoice(const QSettings& ini, const QString& key, Choice fallback,
+                                 const std::array<Choice, n>& choices, QString (*nameOf)(Choice)) {
+    const QString value = ini.value(key).toString().trimmed();
+    if (value.isEmpty())
+        return fallback;
+    for (const Choice choice : choices)
+        if (value.compare(nameOf(choice), Qt::CaseInsensitive) == 0)
+            return choice;
+    return std::nullopt;
+}
+
+template <typename Choice, size_t n> QString namesOf(const std::array<Choice, n>& choices, QString (*nameOf)(Choice)) {
+    QStringList names;
+    for (const Choice choice : choices)
+        names << nameOf(choice);
+    return names.join(QStringLiteral("、"));
+}
+
+constexpr std::array drivers{AreaServerSettings::Driver::FreeTds, AreaServerSettings::Driver::Microsoft17,
+                             AreaServerSettings::Driver::Microsoft18};
+constexpr std::array encryptions{AreaServerSettings::Encryption::Off, AreaServerSettings::Encryption::Request,
+                                 AreaServerSettings::Encryption::Require};
 } // namespace
+
+QString AreaServerSettings::driverName(Driver driver) {
+    switch (driver) {
+    case Driver::Microsoft17:
+        return QStringLiteral("ODBC Driver 17 for SQL Server");
+    case Driver::Microsoft18:
+        return QStringLiteral("ODBC Driver 18 for SQL Server");
+    case Driver::FreeTds:
+        break;
+    }
+    return QStringLiteral("FreeTDS");
+}
+
+QString AreaServerSettings::encryptionName(Encryption encryption) {
+    switch (encryption) {
+    case Encryption::Off:
+        return QStringLiteral("off");
+    case Encryption::Require:
+        return QStringLiteral("require");
+    case Encryption::Request:
+        break;
+    }
+    return QStringLiteral("request");
+}
+
+QString AreaServerSettings::account() const {
+    return login + QLatin1Char('@') + address + QLatin1Char(':') + QString::number(port);
+}
 
 QString AreaServerSettings::fileName() {
     return QStringLiteral("areaserver.ini");
@@ -90,5 +143,48 @@ std::optional<AreaServerSettings> AreaServerSettings::load(const QString& iniPat
     s.port = *port;
     s.loginTimeoutSeconds = *loginTimeout;
     s.queryTimeoutSeconds = *queryTimeout;
+
+    const QString driverKey = QStringLiteral("server/driver");
+    const auto driver = readChoice(ini, driverKey, s.driver, drivers, &AreaServerSettings::driverName);
+    if (!driver) {
+        *error = Texts::areaSettingsBadChoice(iniPath, QStringLiteral("driver"), ini.value(driverKey).toString(),
+                                              namesOf(drivers, &AreaServerSettings::driverName));
+        return std::nullopt;
+    }
+    s.driver = *driver;
+    const QString encryptKey = QStringLiteral("server/encrypt");
+    const auto encryption = readChoice(ini, encryptKey, s.encryption, encryptions, &AreaServerSettings::encryptionName);
+    if (!encryption) {
+        *error = Texts::areaSettingsBadChoice(iniPath, QStringLiteral("encrypt"), ini.value(encryptKey).toString(),
+                                              namesOf(encryptions, &AreaServerSettings::encryptionName));
+        return std::nullopt;
+    }
+    s.encryption = *encryption;
+    // TDS 7.0 has no PRELOGIN, so FreeTDS would send the password in the clear whatever it was told.
+    if (s.encryption == Encryption::Require && s.driver == Driver::FreeTds &&
+        (s.tdsVersion == QStringLiteral("7.0") || s.tdsVersion == QStringLiteral("70"))) {
+        *error = Texts::areaSettingsRequireOldTds(iniPath);
+        return std::nullopt;
+    }
+
+    const QString caFile = ini.value(QStringLiteral("server/caFile")).toString().trimmed();
+    if (!caFile.isEmpty()) {
+        // A relative name is taken from the folder of the settings file that gives it.
+        const QFileInfo ca(info.absoluteDir(), caFile);
+        if (!ca.isFile() || !ca.isReadable()) {
+            *error = Texts::areaSettingsNoCaFile(iniPath, ca.absoluteFilePath());
+            return std::nullopt;
+        }
+        if (s.encryption == Encryption::Off) {
+            *error = Texts::areaSettingsCaWithoutTls(iniPath);
+            return std::nullopt;
+        }
+        // Driver 17 knows no key for a certificate file: it would connect unchecked.
+        if (s.driver == Driver::Microsoft17) {
+            *error = Texts::areaSettingsCaNotForDriver17(iniPath);
+            return std::nullopt;
+        }
+        s.caFile = ca.absoluteFilePath();
+    }
     return s;
 }

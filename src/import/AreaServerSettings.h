@@ -4,19 +4,34 @@
 #include <QStringList>
 #include <optional>
 
-// Where the area server is and how long to wait for it. An administrator places areaserver.ini beside the
-// database, or once per machine in the system-wide configuration folder (/etc/xdg/marvolen/); the operator never
-// sees or changes it. The password is not part of it (see AreaPassword).
+// Where the area server is, which ODBC driver speaks to it, how the connection is protected and how long to wait
+// for it. An administrator places areaserver.ini beside the database, or once per machine in the system-wide
+// configuration folder (/etc/xdg/marvolen/); the operator never sees or changes it. The password is not part of it
+// (see AreaPassword).
 struct AreaServerSettings {
+    // The ODBC drivers we build a connection string for, each under the name its installer registers.
+    enum class Driver { FreeTds, Microsoft17, Microsoft18 };
+    // off: no TLS. request: TLS when the server offers it. require: TLS or no login at all.
+    enum class Encryption { Off, Request, Require };
+
     QString address;
     int port = 1433;
     QString database = QStringLiteral("Tollamy");
     QString login = QStringLiteral("sa");
-    QString tdsVersion = QStringLiteral("7.4");
+    QString tdsVersion = QStringLiteral("7.4"); // FreeTDS only; the Microsoft drivers choose their own
     int loginTimeoutSeconds = 5;
     int queryTimeoutSeconds = 30;
+    Driver driver = Driver::FreeTds;
+    Encryption encryption = Encryption::Request;
+    QString caFile; // absolute; when set the server's certificate must be signed by it (and name the address)
 
     static QString fileName();
+    // The name of a driver as the ODBC driver manager knows it ("FreeTDS", "ODBC Driver 18 for SQL Server").
+    static QString driverName(Driver driver);
+    static QString encryptionName(Encryption encryption);
+    // login@address:port: which server a password is for, its key in the secret store.
+    QString account() const;
+
     // areaserver.ini in the folder that holds the database file.
     static QString pathBeside(const QString& databasePath);
     // Where areaserver.ini is looked for, in order: beside the database, then marvolen/areaserver.ini in each

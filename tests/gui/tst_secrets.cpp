@@ -8,7 +8,6 @@
 #include "support/TdsServer.h"
 
 #include <QDirIterator>
-#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,10 +96,6 @@ void TestSecrets::passwordGoesNowhereButTheServer() {
         }
         QVERIFY(looked >= 2); // the database and the server settings at least
     }
-
-    // No connection to the server outlives its import, so no connection string lingers in one.
-    for (const QString& name : QSqlDatabase::connectionNames())
-        QVERIFY2(QSqlDatabase::database(name, false).driverName() != u"QODBC"_s, qPrintable(name));
 }
 
 QTEST_MAIN(TestSecrets)

@@ -29,6 +29,7 @@ struct TdsServerOptions {
     int dropAfter = -1;
     int stallAfter = -1;
     bool neverAnswer = false;
+    bool tls = false; // insist on TLS inside PRELOGIN, with a self-signed certificate made for the run
     double idleSeconds = 20;
 };
 
@@ -83,6 +84,14 @@ public:
             args << QStringLiteral("--database") << options.database;
         if (options.neverAnswer)
             args << QStringLiteral("--never-answer");
+        if (options.tls) {
+            if (!makeCertificate(m_folder, QStringLiteral("server"))) {
+                m_error = QStringLiteral("openssl could not make the server's certificate");
+                return false;
+            }
+            args << QStringLiteral("--tls-cert") << certificatePath(m_folder, QStringLiteral("server"))
+                 << QStringLiteral("--tls-key") << m_folder + QStringLiteral("/server-key.pem");
+        }
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral("python3"), args);
         QDeadlineTimer deadline(5000);
@@ -124,6 +133,25 @@ public:
         ini.sync();
         return ini.status() == QSettings::NoError;
     }
+
+    // A self-signed certificate for 127.0.0.1 (its own CA) in folder/<name>-cert.pem, its key beside it.
+    static bool makeCertificate(const QString& folder, const QString& name) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                       QStringLiteral("-keyout"), folder + QLatin1Char('/') + name + QStringLiteral("-key.pem"),
+                       QStringLiteral("-out"), certificatePath(folder, name)});
+        return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
+               openssl.exitCode() == 0;
+    }
+    static QString certificatePath(const QString& folder, const QString& name) {
+        return folder + QLatin1Char('/') + name + QStringLiteral("-cert.pem");
+    }
+    // The certificate of a server started with tls.
+    QString certificate() const { return certificatePath(m_folder, QStringLiteral("server")); }
 
     int port() const { return m_port; }
     QString error() const { return m_error; }

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """A small TDS 7.x server for the tests of the area import: loopback only, Python standard library only.
 
-It answers what FreeTDS (ODBC, tsql, bsqldb) sends: PRELOGIN (no encryption), LOGIN7 with the password checked,
+It answers what FreeTDS (ODBC, tsql, bsqldb) sends: PRELOGIN, LOGIN7 with the password checked,
 SQL batches and sp_executesql RPCs. The one statement it really runs is the area statement, against the
 `allusers` table of an SQLite file; every column comes back as NVARCHAR, NULLs included. LIKE behaves as SQL
 Server's does on Unicode text: case-insensitive, %, _, [...] and [^...], trailing blanks significant.
+
+Without --tls-cert it offers no encryption (ENCRYPT_NOT_SUP). With a certificate and key it insists on TLS, as a
+server with "force encryption" does: the TLS handshake travels inside PRELOGIN packets (type 0x12), and everything
+after it is TLS records straight on the socket. TLS 1.2 at most, which is what FreeTDS can finish in PRELOGIN.
 
 Switches make it misbehave on purpose: drop the connection or stall after N rows, never answer at all.
 It prints "PORT <n>" on its first line and ends by itself after --idle seconds without a connection doing anything.
@@ -13,18 +17,22 @@ import argparse
 import re
 import socket
 import sqlite3
+import ssl
 import struct
 import sys
 import threading
 import time
 
 PRELOGIN, LOGIN7, SQL_BATCH, RPC, REPLY, ATTENTION = 0x12, 0x10, 0x01, 0x03, 0x04, 0x06
+ENCRYPT_NOT_SUP, ENCRYPT_REQ = 0x02, 0x03
 # Chinese_PRC_CI_AS: LCID 0x0804, ignore case, kana and width; FreeTDS maps it to code page 936.
 COLLATION = bytes([0x04, 0x08, 0xD0, 0x00, 0x00])
 SERVER_CODEPAGE = "gbk"
 AREA_STATEMENT = re.compile(
     r"^select \* from allusers where gongb like (?P<pattern>@p1|n?'(?:[^']|'')*') and wz2<>'' order by box,getid$",
     re.IGNORECASE | re.DOTALL)
+# The administrator's check: the table's fields, no row.
+FIELDS_STATEMENT = re.compile(r"^select top 0 \* from allusers$", re.IGNORECASE)
 
 
 class Activity:
@@ -148,12 +156,35 @@ class Connection:
         self.packet_size = 4096
         self.tds72 = True
         self.buffer = bytearray()
+        self.tls = None  # the TLS object once the handshake is done; then every byte goes through it
+        self.tls_in, self.tls_out = ssl.MemoryBIO(), ssl.MemoryBIO()
 
     # --- transport
+    def recv(self, n):
+        if self.tls is None:
+            return self.sock.recv(n)
+        while True:
+            try:
+                return self.tls.read(n)
+            except ssl.SSLWantReadError:
+                data = self.sock.recv(16384)
+                if not data:
+                    return b""
+                self.tls_in.write(data)
+            except ssl.SSLZeroReturnError:
+                return b""
+
+    def sendall(self, data):
+        if self.tls is None:
+            self.sock.sendall(data)
+        else:
+            self.tls.write(data)
+            self.sock.sendall(self.tls_out.read())
+
     def read_exact(self, n):
         data = bytearray()
         while len(data) < n:
-            chunk = self.sock.recv(n - len(data))
+            chunk = self.recv(n - len(data))
             if not chunk:
                 raise ConnectionError("closed")
             data += chunk
@@ -181,7 +212,7 @@ class Connection:
             self.buffer.clear()
 
     def packet(self, chunk, final):
-        self.sock.sendall(struct.pack(">BBHHBB", REPLY, 0x01 if final else 0x00, len(chunk) + 8, 0, 1, 0) + chunk)
+        self.sendall(struct.pack(">BBHHBB", REPLY, 0x01 if final else 0x00, len(chunk) + 8, 0, 1, 0) + chunk)
         self.activity.touch()
 
     def flush_partial(self):
@@ -199,7 +230,11 @@ class Connection:
         kind, payload = self.read_message()
         if kind != PRELOGIN:
             return
+        asked = self.prelogin_option(payload, 1)
+        self.log(f"PRELOGIN encryption={asked[0] if asked else None}")
         self.prelogin_reply()
+        if self.options.tls_cert:
+            self.handshake()
         kind, payload = self.read_message()
         if kind != LOGIN7 or not self.login(payload):
             return
@@ -214,8 +249,51 @@ class Connection:
             else:
                 self.send(done(0xFD, 0x0000))
 
+    @staticmethod
+    def prelogin_option(payload, wanted):
+        pos = 0
+        while pos + 5 <= len(payload) and payload[pos] != 0xFF:
+            token, offset, length = struct.unpack(">BHH", payload[pos:pos + 5])
+            if token == wanted:
+                return payload[offset:offset + length]
+            pos += 5
+        return None
+
+    def handshake(self):
+        """The TLS handshake, its records wrapped in PRELOGIN packets both ways; then TLS on the bare socket."""
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+        context.load_cert_chain(self.options.tls_cert, self.options.tls_key)
+        tls = context.wrap_bio(self.tls_in, self.tls_out, server_side=True)
+        for _ in range(16):  # a TLS 1.2 handshake takes two flights from the client
+            kind, payload = self.read_message()
+            if kind != PRELOGIN:
+                raise ConnectionError("no TLS handshake")
+            self.tls_in.write(payload)
+            try:
+                tls.do_handshake()
+                finished = True
+            except ssl.SSLWantReadError:
+                finished = False
+            except ssl.SSLError as error:
+                self.log(f"TLS refused: {error.reason}")
+                raise ConnectionError("TLS handshake failed") from error
+            out = self.tls_out.read()
+            room = self.packet_size - 8
+            for start in range(0, len(out), room):
+                chunk = out[start:start + room]
+                last = start + room >= len(out)
+                self.sock.sendall(struct.pack(">BBHHBB", PRELOGIN, 0x01 if last else 0x00, len(chunk) + 8, 0, 0, 0) +
+                                  chunk)
+            if finished:
+                self.tls = tls
+                self.log(f"TLS {tls.version()}")
+                return
+        raise ConnectionError("TLS handshake did not end")
+
     def prelogin_reply(self):
-        options = [(0, bytes([0x10, 0, 0, 0, 0, 0])), (1, b"\x02"), (2, b"\x00"), (3, b""), (4, b"\x00")]
+        encryption = ENCRYPT_REQ if self.options.tls_cert else ENCRYPT_NOT_SUP
+        options = [(0, bytes([0x10, 0, 0, 0, 0, 0])), (1, bytes([encryption])), (2, b"\x00"), (3, b""), (4, b"\x00")]
         offset = len(options) * 5 + 1
         head, body = bytearray(), bytearray()
         for token, data in options:
@@ -353,6 +431,11 @@ class Connection:
     def statement(self, text, parameter, rpc, returned=b""):
         final = 0xFE if rpc else 0xFD
         tail = (b"\x79" + struct.pack("<i", 0) + returned) if rpc else b""
+        if FIELDS_STATEMENT.match(" ".join(text.split())):
+            self.log("FIELDS")
+            self.send(self.table.metadata, last=False)
+            self.send(done(0xFD if not rpc else 0xFF, 0x0010, 0) + tail + (done(final, 0x0000) if rpc else b""))
+            return
         match = AREA_STATEMENT.match(" ".join(text.split()))
         if not match:
             if re.match(r"^\s*select\b", text, re.IGNORECASE):
@@ -397,6 +480,8 @@ def main():
     parser.add_argument("--stall-after", type=int, default=-1, help="stop answering after N rows")
     parser.add_argument("--never-answer", action="store_true", help="accept connections, never say a word")
     parser.add_argument("--log", help="append what the clients send to this file")
+    parser.add_argument("--tls-cert", help="PEM certificate: insist on TLS, negotiated inside PRELOGIN")
+    parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
     options = parser.parse_args()
 
     table = Table(options.db)

@@ -1,4 +1,4 @@
-// The area import against the loopback TDS server through the real QODBC + FreeTDS client, into a real database.
+// The area import against the loopback TDS server through the real unixODBC + FreeTDS client, into a real database.
 #include "common/Texts.h"
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
@@ -314,6 +314,10 @@ private Q_SLOTS:
         QTest::newRow("no address") << QStringLiteral("noaddress");
         QTest::newRow("wrong database name") << QStringLiteral("database");
         QTest::newRow("password holding };") << QStringLiteral("bracepassword");
+        QTest::newRow("no ODBC driver registered") << QStringLiteral("nodriver");
+        QTest::newRow("encryption required, server without TLS") << QStringLiteral("notls");
+        QTest::newRow("CA file that did not sign the server's certificate") << QStringLiteral("otherca");
+        QTest::newRow("CA file, server without TLS") << QStringLiteral("canotls");
     }
     void serverFailures() {
         QFETCH(QString, kind);
@@ -321,11 +325,32 @@ private Q_SLOTS:
         TdsServer::Options options;
         options.neverAnswer = kind == QStringLiteral("silent");
         options.database = QStringLiteral("Tollamy");
+        options.tls = kind == QStringLiteral("otherca");
+        if (kind == QStringLiteral("canotls")) // a certificate exists, but the server offers no TLS
+            QVERIFY(TdsServer::makeCertificate(QFileInfo(m_storePath).absolutePath(), QStringLiteral("server")));
         startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))}, options);
         QString expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), m_server->port());
         QStringList inputs = inputsFor(area);
         const QString ini = AreaServerSettings::pathBeside(m_storePath);
-        if (kind == QStringLiteral("password")) {
+        const QString folder = QFileInfo(m_storePath).absolutePath();
+        if (kind == QStringLiteral("nodriver")) {
+            // Microsoft's driver is not installed here: a machine set up for it but lacking it.
+            const QString driver = QStringLiteral("ODBC Driver 18 for SQL Server");
+            QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("server/driver"), driver);
+            expected = Texts::areaNoDriver(driver);
+        } else if (kind == QStringLiteral("notls")) {
+            QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("server/encrypt"), QStringLiteral("require"));
+            expected = Texts::areaNoEncryption(QStringLiteral("127.0.0.1"), m_server->port());
+        } else if (kind == QStringLiteral("canotls")) {
+            // With encrypt at its default (request): a certificate to check means TLS or no login.
+            QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("server/caFile"), m_server->certificate());
+            expected = Texts::areaNoEncryption(QStringLiteral("127.0.0.1"), m_server->port());
+        } else if (kind == QStringLiteral("otherca")) {
+            QVERIFY(TdsServer::makeCertificate(folder, QStringLiteral("other")));
+            QSettings(ini, QSettings::IniFormat)
+                .setValue(QStringLiteral("server/caFile"), TdsServer::certificatePath(folder, QStringLiteral("other")));
+            expected = Texts::areaCertificateRefused(QStringLiteral("127.0.0.1"), m_server->port());
+        } else if (kind == QStringLiteral("password")) {
             inputs[1] = QStringLiteral("wrong");
             expected = Texts::areaLoginRefused;
         } else if (kind == QStringLiteral("closed")) {
@@ -373,8 +398,50 @@ private Q_SLOTS:
             QVERIFY2(logged.contains(QStringLiteral("Login failed")), qPrintable(logged));
         if (kind == QStringLiteral("database"))
             QVERIFY2(logged.contains(QStringLiteral("Cannot open database \"Tolamy\"")), qPrintable(logged));
-        if (kind == QStringLiteral("bracepassword"))
-            QVERIFY2(!m_server->log().contains(QStringLiteral("LOGIN")), qPrintable(m_server->log()));
+        // Refused before the login: the password never went to the server.
+        if (kind == QStringLiteral("bracepassword") || kind == QStringLiteral("notls") ||
+            kind == QStringLiteral("otherca") || kind == QStringLiteral("canotls") ||
+            kind == QStringLiteral("nodriver"))
+            QVERIFY2(!m_server->log().contains(QStringLiteral("LOGIN user=")), qPrintable(m_server->log()));
+        if (kind == QStringLiteral("notls") || kind == QStringLiteral("otherca"))
+            QVERIFY2(m_server->log().contains(QStringLiteral("PRELOGIN")), qPrintable(m_server->log()));
+    }
+
+    // The encryption settings against servers with and without TLS: the import works as it always has, and the
+    // server saw the login inside TLS exactly when it offered TLS.
+    void encryption_data() {
+        QTest::addColumn<QString>("encrypt");
+        QTest::addColumn<bool>("tlsServer");
+        QTest::addColumn<bool>("ownCertificateAsCa");
+        QTest::newRow("request, server without TLS: as before") << QStringLiteral("request") << false << false;
+        QTest::newRow("default, server without TLS") << QString() << false << false;
+        QTest::newRow("require, TLS server") << QStringLiteral("require") << true << false;
+        QTest::newRow("request, TLS server") << QStringLiteral("request") << true << false;
+        QTest::newRow("require, CA file that signed the certificate") << QStringLiteral("require") << true << true;
+    }
+    void encryption() {
+        QFETCH(QString, encrypt);
+        QFETCH(bool, tlsServer);
+        QFETCH(bool, ownCertificateAsCa);
+        TdsServer::Options options;
+        options.tls = tlsServer;
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110.4G,21.2G"), QStringLiteral("1"))}, options);
+        QSettings ini(AreaServerSettings::pathBeside(m_storePath), QSettings::IniFormat);
+        if (!encrypt.isEmpty())
+            ini.setValue(QStringLiteral("server/encrypt"), encrypt);
+        if (ownCertificateAsCa) // a self-signed certificate is its own CA
+            ini.setValue(QStringLiteral("server/caFile"), m_server->certificate());
+        ini.sync();
+        Run run;
+        import(run, inputsFor(area), {true});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+        QCOMPARE(localUsers(m_storePath),
+                 QStringList{QStringLiteral("E1|名E1|资E1|110.395691|21.202554|址E1|110.4G,21.2G|∅")});
+        const QString log = m_server->log();
+        const qsizetype tls = log.indexOf(QStringLiteral("TLS TLSv1.2"));
+        const qsizetype login = log.indexOf(QStringLiteral("LOGIN user="));
+        QVERIFY2(login >= 0, qPrintable(log));
+        QVERIFY2(tlsServer ? (tls >= 0 && tls < login) : tls < 0, qPrintable(log));
     }
 
     // A driver that won't take the query timeout ends the import before anything is asked or changed: without it

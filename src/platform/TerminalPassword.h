@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// A password typed on the terminal, without echo where standard input is a terminal (POSIX termios); read as a
+// plain line when input comes from a pipe. Nothing at the end of input.
+std::optional<QString> readPasswordFromTerminal();
