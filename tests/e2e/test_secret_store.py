@@ -43,20 +43,27 @@ class TestSecretStore(harness.E2ETest):
         self.cancel_password(app)
 
     def test_no_input_while_the_secret_store_is_awaited(self):
-        env = dict(self.desktop.env)
-        env["DBUS_SESSION_BUS_ADDRESS"] = self.desktop.start_bus(activatable=SECRET_SERVICES)
-        app = self.start_with_settings(env)
-        entered = self.enter_area(app)
-        time.sleep(0.5)
-        app.key("ctrl+l")  # while the store is awaited
-        app.wait_for(lambda: app._dialog(PASSWORD_TITLE), "the password box")
-        self.assertGreater(time.monotonic() - entered, 2)  # the store was waited for, and given up
-        self.assertIsNone(app._dialog(AREA_TITLE))  # no second import began
-        self.cancel_password(app)
-        time.sleep(1)
-        self.assertIsNone(app._dialog(AREA_TITLE))  # nor after the first one ended
-        self.assertEqual(app.title(), harness.WINDOW_TITLE)
-
+        # QtKeychain now and then gives up on a service it is starting at once instead of waiting for it; the
+        # scenario then never has a wait to test, and is run again (a bounded number of times).
+        for _attempt in range(4):
+            env = dict(self.desktop.env)
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.desktop.start_bus(activatable=SECRET_SERVICES)
+            app = self.start_with_settings(env)
+            entered = self.enter_area(app)
+            time.sleep(0.5)
+            app.key("ctrl+l")  # while the store is awaited
+            app.wait_for(lambda: app._dialog(PASSWORD_TITLE), "the password box")
+            if time.monotonic() - entered < 2:  # the store answered at once: nothing was awaited
+                self.cancel_password(app)
+                app.stop()
+                continue
+            self.assertIsNone(app._dialog(AREA_TITLE))  # no second import began
+            self.cancel_password(app)
+            time.sleep(1)
+            self.assertIsNone(app._dialog(AREA_TITLE))  # nor after the first one ended
+            self.assertEqual(app.title(), harness.WINDOW_TITLE)
+            return
+        self.fail("the secret store never kept the program waiting")
 
 if __name__ == "__main__":
     harness.main()
