@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <sqlite3.h>
 
 // The most users the page box can reach: 32767 pages of ten.
@@ -45,4 +47,21 @@ inline bool seedBenchStore(const QString& path, int users, int gopage, int goid)
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// The window tests run without a display unless one is asked for.
+inline void offscreenUnlessTold() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The largest list the page box can reach, saved on page 1, slot 0, in a file of the folder; empty (and said so)
+// when it could not be made.
+inline QString seedLargestStore(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(LocalStore::fileName());
+    if (!dir.isValid() || !seedBenchStore(path, benchUsers, 1, 0)) {
+        std::fprintf(stderr, "could not seed the database\n");
+        return {};
+    }
+    return path;
 }

@@ -25,15 +25,12 @@ constexpr double limitMs = 20.0;
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessTold();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(LocalStore::fileName());
-    if (!dir.isValid() || !seedBenchStore(path, benchUsers, 1, 0)) {
-        std::fprintf(stderr, "could not seed the database\n");
+    const QString path = seedLargestStore(dir);
+    if (path.isEmpty())
         return 2;
-    }
 
     ScriptedDialogs dialogs;
     MainWindow window(&dialogs, path);

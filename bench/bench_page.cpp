@@ -23,17 +23,14 @@ constexpr double limitMs = 5.0;
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessTold();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(LocalStore::fileName());
     QElapsedTimer clock;
     clock.start();
-    if (!dir.isValid() || !seedBenchStore(path, benchUsers, 1, 0)) {
-        std::fprintf(stderr, "could not seed the database\n");
+    const QString path = seedLargestStore(dir);
+    if (path.isEmpty())
         return 2;
-    }
     std::printf("seeded %d users in %lld ms\n", benchUsers, static_cast<long long>(clock.elapsed()));
 
     MainWindow window(nullptr, path);
