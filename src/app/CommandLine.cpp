@@ -35,7 +35,8 @@ const QVector<Option>& options() {
          Texts::optionCheckServer,
          [](QTextStream& out) {
              KeychainSecretStore secrets(AreaPassword::keychainService());
-             return ServerCheck::run(placesOfThisRun().databasePath, secrets, readPasswordFromTerminal, out);
+             return ServerCheck::run(placesOfThisRun().databasePath, secrets,
+                                     TerminalPassword::readPasswordFromTerminal, out);
          }},
     };
     return all;

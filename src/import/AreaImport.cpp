@@ -26,7 +26,7 @@ UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
 
 } // namespace
 
-QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings) {
+QString AreaImport::connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings) {
     switch (server.failure()) {
     case AreaServer::Failure::LoginRefused:
         return Texts::areaLoginRefused;
@@ -56,8 +56,8 @@ QString connectFailureMessage(const AreaServer& server, const AreaServerSettings
 namespace {
 
 Coordinates coordinatesOf(const AreaRow& row) {
-    if (!row.wz2.isEmpty() && positionQualifies(row.wz2))
-        return coordinatesFromPosition(row.wz2);
+    if (!row.wz2.isEmpty() && Position::positionQualifies(row.wz2))
+        return Position::coordinatesFromPosition(row.wz2);
     return {};
 }
 } // namespace
@@ -133,7 +133,7 @@ void AreaImport::run() {
     if (!writer.isReady()) {
         if (deleted)
             showFirstPage();
-        m_dialogs.tell(failureMessage(writer.lastFailure()));
+        m_dialogs.tell(Store::failureMessage(writer.lastFailure()));
         return;
     }
     qint64 count = 0;
@@ -156,13 +156,13 @@ void AreaImport::run() {
     QString done;
     if (writer.written() == 0) {
         // Not one row reached the file: that is no finished import, only the reason why.
-        done = failureMessage(writer.lastFailure());
+        done = Store::failureMessage(writer.lastFailure());
         if (stoppedEarly)
             done = Texts::areaStoppedEarly(area, 0) + Texts::crlf + done;
     } else {
         done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
         if (writer.notStored() > 0)
-            done += Texts::areaNotStored(writer.notStored(), failureMessage(writer.lastFailure()));
+            done += Texts::areaNotStored(writer.notStored(), Store::failureMessage(writer.lastFailure()));
     }
     if (const auto users = store.userCount(); users && *users > maxReachableUsers)
         done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);

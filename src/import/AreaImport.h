@@ -9,9 +9,6 @@ class AreaPassword;
 class AreaServer;
 struct AreaServerSettings;
 
-// The operator's message for a connection that failed to open (AreaServer::open()).
-QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings);
-
 // The import of one transformer area from the area server into the local list, without a widget: the questions
 // go through the Dialogs seam, progress to the window's title.
 //
@@ -22,6 +19,9 @@ class AreaImport final {
 public:
     AreaImport(Dialogs& dialogs, ImportWindow& window, AreaPassword& password, QString storePath);
     void run();
+
+    // The operator's message for a connection that failed to open (AreaServer::open()).
+    static QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings);
 
 private:
     void showFirstPage();

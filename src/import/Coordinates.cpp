@@ -248,11 +248,11 @@ std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionT
 
 } // namespace
 
-bool positionQualifies(QStringView position) {
+bool Position::positionQualifies(QStringView position) {
     return position.contains(QStringLiteral(",2"));
 }
 
-Coordinates coordinatesFromPosition(QStringView position) {
+Coordinates Position::coordinatesFromPosition(QStringView position) {
     // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand.
     const bool plain = std::all_of(position.cbegin(), position.cend(), [](QChar c) {
         return c.unicode() < 0x80 && c != u'g' && !(c >= u'A' && c <= u'Z');

@@ -10,6 +10,8 @@ struct Coordinates {
     std::optional<QString> wei;
 };
 
+namespace Position {
+
 // Only a position text holding a comma directly followed by the digit 2 is turned into coordinates: the bureau's
 // latitudes all start with 2, so anything else is a text that was typed some other way.
 bool positionQualifies(QStringView position);
@@ -18,3 +20,5 @@ bool positionQualifies(QStringView position);
 // from zero as the decimal number it reads as (at most 15 significant digits), corrected (−0.004309 longitude,
 // +0.0025535 latitude) and rounded again; the texts have exactly six decimals and no grouping.
 Coordinates coordinatesFromPosition(QStringView position);
+
+} // namespace Position

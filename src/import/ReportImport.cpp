@@ -115,9 +115,9 @@ void ReportImport::run() {
     const bool positionSaved = store.savePosition(1, 0);
     // Not one line reached the file: that is no finished import, only the reason why.
     QString done =
-        storedLines == 0 && result.lines > 0 ? failureMessage(result.failure) : Texts::reportDone(result.lines);
+        storedLines == 0 && result.lines > 0 ? Store::failureMessage(result.failure) : Texts::reportDone(result.lines);
     if (storedLines > 0 && result.notStored > 0)
-        done += u'\n' + Texts::reportNotStored(result.notStored) + failureMessage(result.failure);
+        done += u'\n' + Texts::reportNotStored(result.notStored) + Store::failureMessage(result.failure);
     if (result.unevenLines > 0)
         done += u'\n' + Texts::reportUnevenLines(result.unevenLines, result.firstUnevenLines,
                                                  result.unevenLines > result.firstUnevenLines.size());

@@ -46,11 +46,11 @@ void MemorySecretStore::write(const QString& key, const QString& secret) {
     m_secrets.insert(key, secret);
 }
 
-bool secretServiceRunning() {
+bool SecretService::secretServiceRunning() {
     return secretServiceOn(QDBusConnection::sessionBus());
 }
 
-bool secretServiceOn(const QDBusConnection& bus) {
+bool SecretService::secretServiceOn(const QDBusConnection& bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     if (!daemon)
         return false;

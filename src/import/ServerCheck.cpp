@@ -43,7 +43,7 @@ int run(const QString& databasePath, SecretStore& secrets, const AskPassword& as
 
     AreaServer server(*settings);
     if (server.open(*password) != AreaServer::Failure::None)
-        return failed(connectFailureMessage(server, *settings), server.driverMessage());
+        return failed(AreaImport::connectFailureMessage(server, *settings), server.driverMessage());
     out << Texts::checkLoggedIn << '\n';
     out.flush();
 

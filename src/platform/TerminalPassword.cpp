@@ -38,7 +38,7 @@ struct EchoOff {};
 #endif
 } // namespace
 
-std::optional<QString> readPasswordFromTerminal() {
+std::optional<QString> TerminalPassword::readPasswordFromTerminal() {
     std::string line;
     {
         const EchoOff quiet;

@@ -5,4 +5,6 @@
 
 // A password typed on the terminal, without echo where standard input is a terminal (POSIX termios); read as a
 // plain line when input comes from a pipe. Nothing at the end of input.
+namespace TerminalPassword {
 std::optional<QString> readPasswordFromTerminal();
+} // namespace TerminalPassword

@@ -20,7 +20,7 @@ const char* const schema[] = {
 
 } // namespace
 
-QString failureMessage(StoreFailure failure) {
+QString Store::failureMessage(StoreFailure failure) {
     switch (failure) {
     case StoreFailure::None:
         return {};

@@ -44,7 +44,7 @@ public:
     // the folder for its journal). Start-up refuses a store that fails this rather than fail at the first click.
     bool checkWritable();
     StoreFailure failure() const { return m_failure; }
-    QString errorMessage() const { return failureMessage(m_failure); }
+    QString errorMessage() const { return Store::failureMessage(m_failure); }
 
     std::optional<qint64> userCount();
     // The users at offset..offset+9 in id order; empty past the end. With the user count at hand (the view has

@@ -14,4 +14,7 @@ enum class StoreFailure {
     WriteFailed,
 };
 
+namespace Store {
+// What the operator is told for a failure.
 QString failureMessage(StoreFailure failure);
+} // namespace Store

@@ -26,7 +26,7 @@ void check(const std::optional<QString>& coordinate) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const Coordinates c = coordinatesFromPosition(text);
+    const Coordinates c = Position::coordinatesFromPosition(text);
     check(c.jing);
     check(c.wei);
     // A text with no comma has no latitude piece.
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Qt's full lower-casing all give the same coordinates.
     QString cleaned = text.toLower();
     cleaned.remove(QLatin1Char('g'));
-    const Coordinates again = coordinatesFromPosition(cleaned);
+    const Coordinates again = Position::coordinatesFromPosition(cleaned);
     if (again.jing != c.jing || again.wei != c.wei)
         __builtin_trap();
-    (void)positionQualifies(text);
+    (void)Position::positionQualifies(text);
     return 0;
 }

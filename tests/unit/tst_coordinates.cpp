@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(QString, position);
         QFETCH(QString, jing);
         QFETCH(QString, wei);
-        const Coordinates c = coordinatesFromPosition(position);
+        const Coordinates c = Position::coordinatesFromPosition(position);
         QCOMPARE(shown(c.jing), jing);
         QCOMPARE(shown(c.wei), wei);
     }
@@ -81,7 +81,7 @@ private Q_SLOTS:
     void qualifies() {
         QFETCH(QString, position);
         QFETCH(bool, qualifies);
-        QCOMPARE(positionQualifies(position), qualifies);
+        QCOMPARE(Position::positionQualifies(position), qualifies);
     }
 };
 

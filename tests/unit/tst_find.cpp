@@ -92,7 +92,7 @@ private Q_SLOTS:
         CustomerFinder finder(path);
         const CustomerFinder::Result result = finder.findNext(u"x"_s, -1);
         QVERIFY(!result.position);
-        QCOMPARE(result.storeFailure, failureMessage(StoreFailure::Damaged));
+        QCOMPARE(result.storeFailure, Store::failureMessage(StoreFailure::Damaged));
     }
 };
 

@@ -20,10 +20,11 @@ private Q_SLOTS:
         QVERIFY(bus.isConnected());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!secretServiceOn(bus));
+        QVERIFY(!SecretService::secretServiceOn(bus));
 
         // A keychain store on that bus doesn't wait for a service that isn't there.
-        KeychainSecretStore store(u"Marvolen工具 test, never written"_s, [&bus] { return secretServiceOn(bus); });
+        KeychainSecretStore store(u"Marvolen工具 test, never written"_s,
+                                  [&bus] { return SecretService::secretServiceOn(bus); });
         QCOMPARE(store.read(u"sa@127.0.0.1:1433"_s), std::nullopt);
         store.write(u"sa@127.0.0.1:1433"_s, u"not kept"_s);
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
@@ -31,10 +32,10 @@ private Q_SLOTS:
         for (const QString& name : {u"org.freedesktop.secrets"_s, u"org.kde.kwalletd5"_s}) {
             QDBusConnection owner = QDBusConnection::connectToBus(empty.address(), u"owner"_s);
             QVERIFY(owner.registerService(name));
-            QVERIFY2(secretServiceOn(bus), qPrintable(name));
+            QVERIFY2(SecretService::secretServiceOn(bus), qPrintable(name));
             QVERIFY(owner.unregisterService(name));
             QDBusConnection::disconnectFromBus(u"owner"_s);
-            QVERIFY(!secretServiceOn(bus));
+            QVERIFY(!SecretService::secretServiceOn(bus));
         }
         QDBusConnection::disconnectFromBus(u"client"_s);
     }
@@ -44,14 +45,14 @@ private Q_SLOTS:
         PrivateBus startable({u"org.freedesktop.secrets"_s});
         QVERIFY2(!startable.address().isEmpty(), "dbus-daemon did not start");
         QDBusConnection bus = QDBusConnection::connectToBus(startable.address(), u"startable"_s);
-        QVERIFY(secretServiceOn(bus));
+        QVERIFY(SecretService::secretServiceOn(bus));
         QDBusConnection::disconnectFromBus(u"startable"_s);
     }
 
     void noBusNoService() {
         QDBusConnection none = QDBusConnection::connectToBus(u"unix:path=/nonexistent/bus"_s, u"none"_s);
         QVERIFY(!none.isConnected());
-        QVERIFY(!secretServiceOn(none));
+        QVERIFY(!SecretService::secretServiceOn(none));
         QDBusConnection::disconnectFromBus(u"none"_s);
     }
 
