@@ -4,6 +4,9 @@ namespace ReportText {
 namespace {
 
 constexpr QChar tab = u'\t';
+constexpr QChar quote = u'"';
+constexpr QChar cr = u'\r';
+constexpr QChar lf = u'\n';
 
 struct Title {
     QStringView text;
@@ -24,21 +27,65 @@ bool matches(const Title& title, QStringView cell) {
     return title.exact ? cell == title.text : cell.contains(title.text);
 }
 
-// Calls visit(index, cell) for the cells of a line from the left, until it returns false or the line ends.
+// Excel, WPS and Calc wrap a cell that holds a line break in quotes and double the quotes inside it. Such a cell
+// opens with a quote and closes with the first quote that isn't doubled, provided a TAB, a line break or the end
+// follows it. Any other quote, and one that never closes, is an ordinary character: a name typed as 5" or "Tom
+// can't swallow the lines below it. A CR after the closing quote counts as the start of a line break even without
+// its LF, so that a line cut out of the text, its CR LF or LF gone, reads its cells as the whole text did.
+//
+// Where the unquoted part of the cell that starts at `start` begins: behind its closing quote when the cell is quoted,
+// otherwise at `start`.
+qsizetype behindQuotes(QStringView text, qsizetype start) {
+    if (start >= text.size() || text[start] != quote)
+        return start;
+    for (qsizetype at = start + 1;; at += 2) {
+        at = text.indexOf(quote, at);
+        if (at < 0)
+            return start;
+        const qsizetype next = at + 1;
+        if (next == text.size())
+            return next;
+        if (text[next] == quote)
+            continue; // doubled: part of the cell
+        const QChar after = text[next];
+        return after == tab || after == lf || after == cr ? next : start;
+    }
+}
+
+// Calls visit(index, cell) for the cells of a line from the left, until it returns false or the line ends. A TAB
+// inside a quoted cell doesn't end it.
 template <typename Visit> void forEachCell(QStringView line, Visit visit) {
     qsizetype start = 0;
     for (int index = 0;; ++index) {
-        const qsizetype end = line.indexOf(tab, start);
+        const qsizetype end = line.indexOf(tab, behindQuotes(line, start));
         if (!visit(index, line.mid(start, (end < 0 ? line.size() : end) - start)) || end < 0)
             return;
         start = end + 1;
     }
 }
 
-// The break that ends the text's first line ends all of them.
+// Where the first line break at or behind `cell`, the start of a cell, begins that lies outside every quoted cell:
+// the first LF, or with crBefore the first CR LF; the text's size when there is none. Only lines that hold a quote
+// are read this way, one character at a time.
+qsizetype breakOutsideQuotes(QStringView text, qsizetype cell, bool crBefore) {
+    for (qsizetype at = behindQuotes(text, cell); at < text.size(); ++at) {
+        if (text[at] == tab)
+            at = behindQuotes(text, at + 1) - 1;
+        else if (text[at] == lf && !crBefore)
+            return at;
+        else if (text[at] == lf && at > 0 && text[at - 1] == cr)
+            return at - 1;
+    }
+    return text.size();
+}
+
+// The first line break outside a quoted cell ends the text's first line and all the others. Excel's header often
+// has a title typed on two lines: its bare LF, quoted, comes before the CR LF that ends the rows.
 QStringView lineBreakOf(QStringView text) {
-    const qsizetype lf = text.indexOf(u'\n');
-    return lf > 0 && text[lf - 1] == u'\r' ? QStringView(u"\r\n") : QStringView(u"\n");
+    qsizetype end = text.indexOf(lf);
+    if (text.first(end < 0 ? text.size() : end).contains(quote))
+        end = breakOutsideQuotes(text, 0, false);
+    return end > 0 && end < text.size() && text[end - 1] == cr ? QStringView(u"\r\n") : QStringView(u"\n");
 }
 
 } // namespace
@@ -57,18 +104,45 @@ bool headerAccepted(QStringView text) {
 Lines::Lines(QStringView text)
     : m_text(text)
     , m_separator(lineBreakOf(text)) {
-    const qsizetype breaks = text.count(m_separator);
-    // The empty remainder behind the final break is no line, but a text without any break is one line.
-    m_count = (breaks > 0 && text.endsWith(m_separator)) ? breaks : breaks + 1;
+    Lines counter = *this;
+    QStringView line;
+    while (counter.step(line)) {
+        ++m_count;
+        if (counter.m_nextQuote == text.size() && counter.m_start < text.size()) {
+            // Behind the last quote every break ends a line: those lines are counted at once.
+            const QStringView rest = text.mid(counter.m_start);
+            m_count += rest.count(m_separator) + (rest.endsWith(m_separator) ? 0 : 1);
+            break;
+        }
+    }
 }
 
 bool Lines::next(QStringView& line) {
-    if (m_given == m_count)
+    if (m_given == m_count || !step(line))
         return false;
-    const qsizetype end = m_text.indexOf(m_separator, m_start);
-    line = m_text.mid(m_start, (end < 0 ? m_text.size() : end) - m_start);
-    m_start = end < 0 ? m_text.size() : end + m_separator.size();
     ++m_given;
+    return true;
+}
+
+bool Lines::step(QStringView& line) {
+    if (m_start > m_text.size())
+        return false;
+    qsizetype end = m_text.indexOf(m_separator, m_start);
+    if (end < 0)
+        end = m_text.size();
+    // Most lines hold no quote at all; only those that do are read cell by cell.
+    if (m_nextQuote < m_start) {
+        m_nextQuote = m_text.indexOf(quote, m_start);
+        if (m_nextQuote < 0)
+            m_nextQuote = m_text.size();
+    }
+    if (m_nextQuote < end)
+        end = breakOutsideQuotes(m_text, m_start, m_separator.size() == 2);
+    line = m_text.mid(m_start, end - m_start);
+    m_start = end + m_separator.size();
+    // The empty remainder behind the final break is no line, but a text without any break is one line.
+    if (m_start == m_text.size())
+        ++m_start;
     return true;
 }
 
@@ -127,7 +201,17 @@ Values lineValues(QStringView line, const Columns& columns) {
 }
 
 qsizetype cellCount(QStringView line) {
-    return line.isEmpty() ? 0 : line.count(tab) + 1;
+    if (line.isEmpty())
+        return 0;
+    // Only a quote can open a cell that holds a TAB.
+    if (!line.contains(quote))
+        return line.count(tab) + 1;
+    qsizetype cells = 0;
+    forEachCell(line, [&](int, QStringView) {
+        ++cells;
+        return true;
+    });
+    return cells;
 }
 
 } // namespace ReportText

@@ -20,10 +20,12 @@ bool headerAccepted(QStringView text);
 // stay within a few hundred megabytes. A longer text is refused before anything is touched.
 inline constexpr qsizetype maxLength = 50'000'000;
 
-// The first line break of the text, CR LF or LF, is the line break of the whole text: Windows spreadsheets end their
-// rows with CR LF, Linux ones with LF, and either may leave the other kind inside a cell that was typed with it. A
-// text without any LF is one line. The empty remainder behind the final break is no line; every other empty line is
-// one.
+// The first line break of the text, CR LF or LF, that lies outside a quoted cell is the line break of the whole text:
+// Windows spreadsheets end their rows with CR LF, Linux ones with LF, and either may leave the other kind inside a
+// cell that was typed with it. A cell that starts with a quote and closes with one before a TAB, a line break or
+// the end holds its line breaks and TABs, whatever their kind; its quotes stay in it. A quote that never closes is an
+// ordinary character. A text without any such break is one line. The empty remainder behind the final break is no
+// line; every other empty line is one.
 QList<QStringView> splitLines(QStringView text);
 
 // The same lines one at a time, for texts too large for a list of them (a million empty lines is a 16 MB list).
@@ -41,9 +43,13 @@ public:
     bool seekHeader(QStringView& header);
 
 private:
+    // Reads the line that starts at m_start and moves behind its break; false once the text is used up.
+    bool step(QStringView& line);
+
     QStringView m_text;
     QStringView m_separator;
     qsizetype m_start = 0;
+    qsizetype m_nextQuote = -1; // the first quote from the start of the line read last on, or the text's size
     qsizetype m_count = 0;
     qsizetype m_given = 0;
 };
@@ -62,8 +68,9 @@ Columns locateColumns(QStringView headerLine);
 using Values = std::array<QStringView, ColumnCount>;
 Values lineValues(QStringView line, const Columns& columns);
 
-// How many cells a line has; an empty line has none. A data line whose count differs from its header line's has
-// almost always had a cell broken by a line break or a TAB typed inside it.
+// How many cells a line has, as lineValues splits it (a quoted cell holding a TAB is one); an empty line has none. A
+// data line whose count differs from its header line's has almost always had a cell broken by a line break or a TAB
+// typed inside it and copied unquoted.
 qsizetype cellCount(QStringView line);
 
 } // namespace ReportText

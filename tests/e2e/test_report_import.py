@@ -88,6 +88,18 @@ class TestReportImport(harness.E2ETest):
         self.assertEqual(self.stored(app), CALC_ROWS)
         app.wait_for(lambda: app.title() == "导入3", "the title 导入3")
 
+    def test_excel_report_with_the_header_on_two_lines(self):
+        # Excel's CR LF rows, its header's coordinate titles and one address quoted around a bare LF.
+        app = self.start_app(users=harness.sample_users(3), gopage=2, goid=4)
+        self.import_with_ctrl_v(app, fixture("report-excel-wrapped-header.txt"), "Return")
+        self.assertEqual(self.stored(app), [
+            ("0303000001", "陈一", "ZC2001", "110.359377", "21.270708", "广东省湛江市霞山区人民大道1号"),
+            ("0303000002", "林二", "ZC2002", "110.361204", "21.268311", '"广东省湛江市霞山区\n海滨路2号"'),
+            ("0303000003", "黄三", "ZC2003", "110.357712", "21.275126", "广东省湛江市赤坎区中山路3号"),
+        ])
+        self.assertEqual(app.saved_position(), (1, 0))
+        app.wait_for(lambda: app.title() == "导入3", "the title 导入3")
+
     def test_copy_chain_fires_while_the_question_is_open(self):
         app = self.start_app(users=harness.sample_users(3), gopage=1, goid=0)
         self.set_delays(app, 2500, 200)

@@ -16,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QStringView> lines = splitLines(text);
     if (lines.isEmpty())
         __builtin_trap();
-    // The lines put back together with their breaks give the text again, less the empty remainder behind the last.
-    const qsizetype firstBreak = text.indexOf(u'\n');
+    // The lines put back together with their breaks give the text again, less the empty remainder behind the last:
+    // the break behind the first line is the text's break, whatever quoted cells hold.
+    const qsizetype firstEnd = lines.front().size();
     const QString separator =
-        firstBreak > 0 && text[firstBreak - 1] == u'\r' ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        firstEnd < text.size() && text[firstEnd] == u'\r' ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QString joined;
     for (QStringView line : lines)
         joined += line + separator;
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
 
     const Columns columns = locateColumns(lines.front());
-    const qsizetype cells = lines.front().count(u'\t') + 1;
+    const qsizetype cells = cellCount(lines.front());
     int widest = 0;
     for (int c = 0; c < ColumnCount; ++c) {
         const int at = columns.position[c];
@@ -39,10 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
 
     for (QStringView line : lines) {
+        // Cells are split at TABs, except those inside a quoted cell.
+        if (cellCount(line) > line.count(u'\t') + 1 || (line.isEmpty() != (cellCount(line) == 0)))
+            __builtin_trap();
         const Values values = lineValues(line, columns);
         for (QStringView value : values) {
-            // A value is one cell of its own line, never more.
-            if (value.contains(u'\t') ||
+            // A value is one cell of its own line, never more; only a quoted cell holds a TAB.
+            if ((value.contains(u'\t') && !value.startsWith(u'"')) ||
                 (!value.isEmpty() &&
                  (value.data() < line.data() || value.data() + value.size() > line.data() + line.size())))
                 __builtin_trap();

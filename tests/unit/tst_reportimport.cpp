@@ -200,8 +200,9 @@ private Q_SLOTS:
         QCOMPARE(rows(m_path), (QStringList{u"1|U7|七|||||"_s, u"2|U8|八|||||"_s}));
     }
 
-    // Texts as Calc and Gnumeric copy them: title rows above the header, and cells with a line break or TAB typed
-    // inside, which Gnumeric copies unquoted. Every line is imported; the uneven ones are named in the message.
+    // Texts as spreadsheets copy them: title rows above the header, cells with a line break or TAB typed inside,
+    // which Gnumeric copies unquoted and Excel and Calc quote. Every line is imported; the uneven ones are named in
+    // the message.
     void spreadsheetCopies_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QStringList>("expected");
@@ -224,6 +225,18 @@ private Q_SLOTS:
                            u"8|0302000006|孙六|ZC1006|110.348005|21.260006|广东省湛江市坡头区7号|"_s,
                            u"9|0302000007|周七|ZC1007|110.346007|21.255008|广东省湛江市遂溪县8号|"_s}
             << Texts::reportDone(9) + u'\n' + Texts::reportUnevenLines(5, {5, 6, 7, 8, 9}, false);
+        // Excel and Calc quote a cell that holds a line break; it stays one cell of one line, quotes included.
+        QTest::newRow("Excel, CR LF, the header's coordinate titles on two lines")
+            << u"report-excel-wrapped-header.txt"_s
+            << QStringList{u"1|0303000001|陈一|ZC2001|110.359377|21.270708|广东省湛江市霞山区人民大道1号|"_s,
+                           u"2|0303000002|林二|ZC2002|110.361204|21.268311|\"广东省湛江市霞山区\n海滨路2号\"|"_s,
+                           u"3|0303000003|黄三|ZC2003|110.357712|21.275126|广东省湛江市赤坎区中山路3号|"_s}
+            << Texts::reportDone(3);
+        QTest::newRow("Calc, LF rows, a CR LF inside a quoted address")
+            << u"report-calc-crlf-in-cell.txt"_s
+            << QStringList{u"1|0307000001|褚一|ZC6001|110.330001|21.230001|\"广东省湛江市\r\n赤坎区5号\"|"_s,
+                           u"2|0307000002|卫二|ZC6002|110.330002|21.230002|广东省湛江市赤坎区6号|"_s}
+            << Texts::reportDone(2);
     }
     void spreadsheetCopies() {
         QFETCH(QString, fixture);

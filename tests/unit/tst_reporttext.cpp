@@ -1,6 +1,7 @@
 // Reading a copied report: the header check, line splitting, column location and the values of a line.
 #include "import/ReportText.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace ReportText;
@@ -71,12 +72,41 @@ private Q_SLOTS:
         QTest::newRow("quoted cell with a bare LF in a CR LF text")
             << QStringLiteral("h\r\n\"x\ny\"\tz\r\nb\r\n") << QStringList{u"h"_s, u"\"x\ny\"\tz"_s, u"b"_s};
         QTest::newRow("bare CR ends nothing") << QStringLiteral("h\ra\r\nb") << QStringList{u"h\ra"_s, u"b"_s};
-        // The first break is the text's break: a cell typed with the other kind keeps it, or is split by it.
+        // The first break outside a quoted cell is the text's break: an unquoted cell typed with the other kind keeps
+        // it, or is split by it.
         QTest::newRow("CR LF rows, an LF inside a cell")
             << QStringLiteral("h\r\na\nb\r\nc\r\n") << QStringList{u"h"_s, u"a\nb"_s, u"c"_s};
-        QTest::newRow("LF rows, a CR LF inside a cell")
+        QTest::newRow("LF rows, a CR LF inside an unquoted cell")
             << QStringLiteral("h\na\r\nb\nc\n") << QStringList{u"h"_s, u"a\r"_s, u"b"_s, u"c"_s};
         QTest::newRow("LF first, CR LF at the end") << QStringLiteral("h\na\r\n") << QStringList{u"h"_s, u"a\r"_s};
+        QTest::newRow("CR LF rows, the first line holds a quoted LF")
+            << QStringLiteral("h\t\"a\nb\"\r\nx\ty\r\n") << QStringList{u"h\t\"a\nb\""_s, u"x\ty"_s};
+        QTest::newRow("CR LF rows, a quoted CR LF")
+            << QStringLiteral("h\r\n\"a\r\nb\"\tc\r\nx\r\n") << QStringList{u"h"_s, u"\"a\r\nb\"\tc"_s, u"x"_s};
+        QTest::newRow("LF rows, a quoted LF")
+            << QStringLiteral("h\n\"a\nb\"\tc\nx\n") << QStringList{u"h"_s, u"\"a\nb\"\tc"_s, u"x"_s};
+        QTest::newRow("LF rows, a quoted CR LF")
+            << QStringLiteral("h\n\"a\r\nb\"\nx") << QStringList{u"h"_s, u"\"a\r\nb\""_s, u"x"_s};
+        QTest::newRow("LF rows, the first cell quoted with a break")
+            << QStringLiteral("\"a\r\nb\"\th\nx\n") << QStringList{u"\"a\r\nb\"\th"_s, u"x"_s};
+        QTest::newRow("a doubled quote before the break stays inside")
+            << QStringLiteral("h\n\"a\"\"\nb\"\"\"\nx\n") << QStringList{u"h"_s, u"\"a\"\"\nb\"\"\""_s, u"x"_s};
+        QTest::newRow("a quoted cell closed by the end of the text")
+            << QStringLiteral("h\n\"a\nb\"") << QStringList{u"h"_s, u"\"a\nb\""_s};
+        QTest::newRow("a quote that never closes is an ordinary character")
+            << QStringLiteral("h\n\"a\nb\n") << QStringList{u"h"_s, u"\"a"_s, u"b"_s};
+        QTest::newRow("a lone quote at the very start")
+            << QStringLiteral("\"h\tx\na\n") << QStringList{u"\"h\tx"_s, u"a"_s};
+        QTest::newRow("a quote inside a cell opens nothing")
+            << QStringLiteral("h\na\"b\tc\nd\"\n") << QStringList{u"h"_s, u"a\"b\tc"_s, u"d\""_s};
+        // Inside a quoted cell every quote is doubled: a single one that closes nothing shows the cell was never
+        // quoted, and the quote that opened it stops reaching further.
+        QTest::newRow("a single quote inside ends the quoted cell")
+            << QStringLiteral("h\n\"a\"b\nc\"\n") << QStringList{u"h"_s, u"\"a\"b"_s, u"c\""_s};
+        QTest::newRow("a stray quote meets a quoted cell: each is what it is")
+            << QStringLiteral("h\n\"Tom\tx\ny\t\"a\nb\"\n") << QStringList{u"h"_s, u"\"Tom\tx"_s, u"y\t\"a\nb\""_s};
+        QTest::newRow("a quote in the middle of a cell opens no quoted cell")
+            << QStringLiteral("h\na\t b\"\nc\"\n") << QStringList{u"h"_s, u"a\t b\""_s, u"c\""_s};
         QTest::newRow("one line") << QStringLiteral("h\tx") << QStringList{u"h\tx"_s};
         QTest::newRow("one line with its break") << QStringLiteral("h\r\n") << QStringList{u"h"_s};
     }
@@ -177,6 +207,97 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QStringList, values);
         QCOMPARE(strings(lineValues(line, locateColumns(header))), values);
+    }
+
+    // The cells of one line, as the standard header's columns see them, and how many there are: the count agrees
+    // with the split, or a line would be named uneven that isn't.
+    void cells_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<int>("count");
+        QTest::newRow("a quoted TAB is one cell")
+            << QStringLiteral("U1\t\"张\t三\"\tA") << QStringList{u"U1"_s, u"\"张\t三\""_s, u"A"_s} << 3;
+        QTest::newRow("a doubled quote before a quoted TAB")
+            << QStringLiteral("\"a\"\"\tb\"\tc") << QStringList{u"\"a\"\"\tb\""_s, u"c"_s} << 2;
+        QTest::newRow("a quoted cell last on the line")
+            << QStringLiteral("x\t\"a\tb\"") << QStringList{u"x"_s, u"\"a\tb\""_s} << 2;
+        QTest::newRow("empty quoted cells") << QStringLiteral("\"\"\t\"\"") << QStringList{u"\"\""_s, u"\"\""_s} << 2;
+        QTest::newRow("a lone quote opens nothing")
+            << QStringLiteral("\"Tom\tA\tB") << QStringList{u"\"Tom"_s, u"A"_s, u"B"_s} << 3;
+        QTest::newRow("a quote that closes nothing, a TAB before it")
+            << QStringLiteral("\"a\tb\"c\td") << QStringList{u"\"a"_s, u"b\"c"_s, u"d"_s} << 3;
+        QTest::newRow("text behind a closing quote stays in its cell")
+            << QStringLiteral("\"a\"\nb\tc") << QStringList{u"\"a\"\nb"_s, u"c"_s} << 2;
+        QTest::newRow("quotes inside an unquoted cell")
+            << QStringLiteral("5\"\t\"\tx\"y\"") << QStringList{u"5\""_s, u"\""_s, u"x\"y\""_s} << 3;
+        QTest::newRow("an empty line has none") << QString() << QStringList{} << 0;
+    }
+    void cells() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, cells);
+        QFETCH(int, count);
+        // The standard header's columns in the order they stand in the line.
+        const Values values = lineValues(line, locateColumns(standardHeader));
+        const QStringList inLine = strings(Values{values[UserId], values[UserName], values[AssetNumber],
+                                                  values[Address], values[Longitude], values[Latitude]});
+        QCOMPARE(inLine.mid(0, cells.size()), cells);
+        QVERIFY(inLine.mid(cells.size()).join(QString()).isEmpty());
+        QCOMPARE(cellCount(line), count);
+    }
+
+    // Reports as spreadsheets put them on the clipboard, byte for byte: where the header line is, and every data
+    // line as its cell count and its six values (user number, name, asset number, longitude, latitude, address).
+    void spreadsheetCopies_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("headerNumber");
+        QTest::addColumn<QStringList>("data");
+        const QStringList excel{u"6:0303000001|陈一|ZC2001|110.359377|21.270708|广东省湛江市霞山区人民大道1号"_s,
+                                u"6:0303000002|林二|ZC2002|110.361204|21.268311|\"广东省湛江市霞山区\n海滨路2号\""_s,
+                                u"6:0303000003|黄三|ZC2003|110.357712|21.275126|广东省湛江市赤坎区中山路3号"_s};
+        QTest::newRow("Excel, CR LF, wrapped header at line 0") << u"report-excel-wrapped-header.txt"_s << 1 << excel;
+        QTest::newRow("WPS, the same under a title row") << u"report-wps-title-wrapped-header.txt"_s << 2 << excel;
+        QTest::newRow("Excel, doubled quotes in a quoted address")
+            << u"report-excel-quoted-address.txt"_s << 1
+            << QStringList{
+                   u"6:0305000001|许一|ZC4001|110.340001|21.250001|\"广东省湛江市霞山区\"\"渔港\"\"新村\n4号\""_s,
+                   u"6:0305000002|何二|ZC4002|110.340002|21.250002|\"坡头区\"\"南调\"\"\n7号\"\"码头\"\"\""_s,
+                   u"6:0305000003|吕三|ZC4003|110.340003|21.250003|广东省湛江市麻章区8号"_s};
+        QTest::newRow("Excel, lone quotes in names")
+            << u"report-excel-lone-quotes.txt"_s << 1
+            << QStringList{u"6:0304000001|5\"|ZC3001|110.310001|21.210001|广东省湛江市霞山区1号"_s,
+                           u"6:0304000002|\"Tom|ZC3002|110.310002|21.210002|广东省湛江市霞山区2号"_s,
+                           u"6:0304000003|王三|ZC3003|110.310003|21.210003|\"广东省湛江市赤坎区\n3号\""_s,
+                           u"6:0304000004|\"Tom|ZC3004|110.310004|21.210004|广东省湛江市赤坎区4号"_s};
+        QTest::newRow("Calc, LF rows, quoted line breaks")
+            << u"report-calc-quoted-break.txt"_s << 1
+            << QStringList{u"6:0306000001|郑一|ZC5001|110.320001|21.220001|\"广东省湛江市霞山区\n人民大道1号\""_s,
+                           u"6:0306000002|冯二|ZC5002|110.320002|21.220002|广东省湛江市霞山区海滨路2号"_s,
+                           u"6:0306000003|\"陈\n三\"|ZC5003|110.320003|21.220003|\"广东省湛江市\n\n赤坎区3号\""_s};
+        QTest::newRow("Calc, LF rows, a quoted CR LF")
+            << u"report-calc-crlf-in-cell.txt"_s << 1
+            << QStringList{u"6:0307000001|褚一|ZC6001|110.330001|21.230001|\"广东省湛江市\r\n赤坎区5号\""_s,
+                           u"6:0307000002|卫二|ZC6002|110.330002|21.230002|广东省湛江市赤坎区6号"_s};
+    }
+    void spreadsheetCopies() {
+        QFETCH(QString, fixture);
+        QFETCH(int, headerNumber);
+        QFETCH(QStringList, data);
+        QFile file(QFINDTESTDATA(u"fixtures/"_s + fixture));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(headerAccepted(text));
+        Lines lines(text);
+        QStringView line;
+        QVERIFY(lines.seekHeader(line));
+        QCOMPARE(int(lines.given()), headerNumber);
+        const Columns columns = locateColumns(line);
+        QCOMPARE(::positions(columns), (QList<int>{0, 1, 2, 4, 5, 3}));
+        QCOMPARE(cellCount(line), 6);
+        QStringList read;
+        while (lines.next(line))
+            read << QString::number(cellCount(line)) + u':' + strings(lineValues(line, columns)).join(u'|');
+        QCOMPARE(read, data);
+        QCOMPARE(lines.count(), headerNumber + data.size());
     }
 };
 
