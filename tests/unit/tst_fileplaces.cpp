@@ -283,6 +283,32 @@ private Q_SLOTS:
         setMode(folder, 0700);
     }
 
+    // A link is only as safe as the folders of both the link and the file it leads to: either could be swapped.
+    void links() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString safe = dir.filePath(QStringLiteral("safe"));
+        const QString open = dir.filePath(QStringLiteral("open"));
+        QVERIFY(QDir().mkdir(safe) && QDir().mkdir(open) && setMode(open, 0777));
+        FileChecks::writeFile(safe + QStringLiteral("/real.ini"), "[server]\naddress=10.0.0.5\n");
+        FileChecks::writeFile(open + QStringLiteral("/real.ini"), "[server]\naddress=10.6.6.6\n");
+        QVERIFY(QFile::link(safe + QStringLiteral("/real.ini"), safe + QStringLiteral("/areaserver.ini")));
+        QVERIFY(QFile::link(open + QStringLiteral("/real.ini"), safe + QStringLiteral("/outward.ini")));
+        QVERIFY(QFile::link(safe + QStringLiteral("/real.ini"), open + QStringLiteral("/inward.ini")));
+        const auto examine = [](const QString& path) { return FileTrust::examine(path, FileTrust::Kind::Settings); };
+
+        QCOMPARE(examine(safe + QStringLiteral("/areaserver.ini")).verdict, Verdict::Trusted);
+        const FileTrust::Finding outward = examine(safe + QStringLiteral("/outward.ini"));
+        QCOMPARE(outward.verdict, Verdict::FolderOpenToOthers);
+        QCOMPARE(outward.where, open);
+        const FileTrust::Finding inward = examine(open + QStringLiteral("/inward.ini"));
+        QCOMPARE(inward.verdict, Verdict::FolderOpenToOthers);
+        QCOMPARE(inward.where, open);
+        QCOMPARE(examine(safe + QStringLiteral("/nothing.ini")).verdict, Verdict::Missing);
+        QVERIFY(QFile::link(safe + QStringLiteral("/gone.ini"), safe + QStringLiteral("/dangling.ini")));
+        QCOMPARE(examine(safe + QStringLiteral("/dangling.ini")).verdict, Verdict::Missing);
+    }
+
     // A portable copy in a folder that every account can write, holding a database and a settings file: the
     // operator's data folder is used instead, the system-wide settings serve, and --help and the import say why
     // the files beside the program were passed over.
