@@ -21,8 +21,10 @@
 using Verdict = FileTrust::Verdict;
 
 namespace {
-// The account files of "someone else" belong to.
-constexpr uid_t otherAccount = 65534; // nobody
+// The account that files of "someone else" belong to: nobody, or daemon when the tests run as nobody.
+uid_t otherAccount() {
+    return geteuid() == 65534 ? 1 : 65534;
+}
 
 int modeOf(const QString& path) {
     struct stat st {};
@@ -34,7 +36,7 @@ bool setMode(const QString& path, int mode) {
 }
 
 bool giveToOtherAccount(const QString& path) {
-    return ::lchown(QFile::encodeName(path).constData(), otherAccount, otherAccount) == 0;
+    return ::lchown(QFile::encodeName(path).constData(), otherAccount(), otherAccount()) == 0;
 }
 
 // Sets an environment variable for the length of a scope (tests run on one thread).
