@@ -210,8 +210,11 @@ AreaServer::Failure AreaServer::open(const QString& password) {
         // this connection and no other connection of ours rewrites it before this one has read it. No password.
         const std::lock_guard held(FreeTdsConf::connecting());
         if (!FreeTdsConf::write(connection.freetdsConf)) {
-            noteDriverMessage(QStringLiteral("could not write the private freetds.conf \"%1\" named by FREETDSCONF")
-                                  .arg(FreeTdsConf::path()));
+            noteDriverMessage(
+                FreeTdsConf::path().isEmpty()
+                    ? QStringLiteral("no private freetds.conf was set up for the CA file")
+                    : QStringLiteral("could not write the private freetds.conf \"%1\" named by FREETDSCONF")
+                          .arg(FreeTdsConf::path()));
             return m_failure = Failure::NoPrivateConf;
         }
         connected = connectDriver(connection.text, &diagnostics);

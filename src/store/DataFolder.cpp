@@ -60,10 +60,6 @@ Facts examineThisRun() {
     return examine(QCoreApplication::applicationDirPath(), userFolder());
 }
 
-QString chosenFolder() {
-    return choose(examineThisRun());
-}
-
 QString prepare(const Facts& facts) {
     const QString chosen = choose(facts);
     // A failure shows as the store's own message when it can't create the file.

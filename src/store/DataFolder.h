@@ -47,8 +47,6 @@ Facts examine(const QString& executableFolder, const QString& userFolder);
 
 // The facts about the running executable's folder, as it stands; nothing is created.
 Facts examineThisRun();
-// The folder chosen for the running executable, as it stands; nothing is created.
-QString chosenFolder();
 // The folder chosen by these facts, with the user's data folder created (each missing level the operator's alone)
 // when it is the one chosen and missing.
 QString prepare(const Facts& facts);
