@@ -7,6 +7,7 @@
 #include "import/ServerCheck.h"
 #include "platform/TerminalPassword.h"
 #include "store/DataFolder.h"
+#include "store/FileTrust.h"
 #include "store/LocalStore.h"
 
 #include <QCoreApplication>
@@ -45,8 +46,14 @@ const QVector<Option>& options() {
 Places placesOfThisRun() {
     Places places;
     // The folder as this run would choose it, without creating the user's data folder just to name it.
-    places.databasePath = QDir(DataFolder::chosenFolder()).filePath(LocalStore::fileName());
+    const DataFolder::Facts facts = DataFolder::examineThisRun();
+    places.databasePath = QDir(DataFolder::choose(facts)).filePath(LocalStore::fileName());
+    const DataFolder::PassedOver passed = DataFolder::passedOver(facts);
+    places.databasePassedOver = passed.path;
+    places.databasePassedOverReason = passed.reason;
     places.settingsPaths = AreaServerSettings::searchPaths(places.databasePath);
+    for (const QString& path : std::as_const(places.settingsPaths))
+        places.settingsPassedOver << FileTrust::reason(FileTrust::examine(path, FileTrust::Kind::Settings));
     places.settingsInUse = AreaServerSettings::locate(places.databasePath);
     return places;
 }
@@ -61,11 +68,15 @@ QString helpText(const Places& places) {
     QStringList lines{Texts::helpUsage, Texts::helpSummary, QString(), Texts::helpOptions};
     for (qsizetype i = 0; i < options().size(); ++i)
         lines << QStringLiteral("  ") + names[i].leftJustified(width + 2) + options()[i].description;
-    lines << QString() << Texts::helpFiles << Texts::helpDatabase(places.databasePath) << Texts::helpDatabaseRule
-          << Texts::helpSettings;
+    lines << QString() << Texts::helpFiles << Texts::helpDatabase(places.databasePath) << Texts::helpDatabaseRule;
+    if (!places.databasePassedOver.isEmpty())
+        lines << Texts::helpPassedOver(places.databasePassedOver, places.databasePassedOverReason);
+    lines << Texts::helpSettings;
     for (qsizetype i = 0; i < places.settingsPaths.size(); ++i) {
         const QString& path = places.settingsPaths[i];
+        const QString passedOver = places.settingsPassedOver.value(i);
         const QString state = path == places.settingsInUse ? Texts::settingsInUse
+                              : !passedOver.isEmpty()      ? Texts::settingsPassedOver(passedOver)
                               : QFileInfo(path).isFile()   ? Texts::settingsPresentUnused
                                                            : Texts::settingsAbsent;
         lines << QStringLiteral("    %1. ").arg(i + 1) + path + state;

@@ -23,8 +23,12 @@ const QVector<Option>& options();
 // Where the files of this run are looked for, as the help shows them.
 struct Places {
     QString databasePath;
-    QStringList settingsPaths; // in the order they are tried
-    QString settingsInUse;     // the first of them that exists, or empty
+    // A database or a folder beside the executable that was not taken although it was there, and why.
+    QString databasePassedOver;
+    QString databasePassedOverReason;
+    QStringList settingsPaths;      // in the order they are tried
+    QStringList settingsPassedOver; // for each of them: why it is not used although it is there, or empty
+    QString settingsInUse;          // the first of them that is used, or empty
 };
 Places placesOfThisRun();
 

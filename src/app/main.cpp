@@ -3,14 +3,24 @@
 #include "app/QtTranslation.h"
 #include "common/Texts.h"
 #include "import/AreaPassword.h"
+#include "import/FreeTdsConf.h"
 #include "import/SecretStore.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
 
 #include <QApplication>
+#include <QFile>
 #include <future>
 
 int main(int argc, char* argv[]) {
+    // FreeTDS finds the freetds.conf that carries a CA file through the environment. The variable is set here, once,
+    // before any thread exists (the command line's --check-server connects too); the file is written per connection.
+    const FreeTdsConf::Place freetdsConf;
+    if (!freetdsConf.path().isEmpty()) {
+        qputenv("FREETDSCONF", QFile::encodeName(freetdsConf.path()));
+        FreeTdsConf::use(freetdsConf.path());
+    }
+
     if (const auto status = CommandLine::run(argc, argv))
         return *status;
 

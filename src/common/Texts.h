@@ -162,6 +162,11 @@ inline const QString areaPasswordTitle = QStringLiteral("服务器密码");
 inline QString areaNoDriver(const QString& driver) {
     return QStringLiteral("无法连接服务器：本机缺少ODBC数据库驱动(") + driver + QStringLiteral(")，请联系管理员安装。");
 }
+inline QString areaNoPrivateConf(const QString& path) {
+    return QStringLiteral("无法写入按证书文件(caFile)校验服务器所需的私有配置文件") +
+           (path.isEmpty() ? QStringLiteral("（没有只属于本用户的文件夹可以存放它）") : path) +
+           QStringLiteral("，因此没有连接服务器。本地数据未做任何改动。");
+}
 inline QString areaUnreachable(const QString& address, int port) {
     return QStringLiteral("无法连接服务器") + address + QStringLiteral(":") + QString::number(port) +
            QStringLiteral("，请确认本机在局内网中并且服务器已开启。本地数据未做任何改动。");
@@ -255,13 +260,37 @@ inline QString helpDatabase(const QString& path) {
     return QStringLiteral("  数据库：") + path;
 }
 inline const QString helpDatabaseRule =
-    QStringLiteral("    程序所在的文件夹已有数据库或可以写入时，数据库就在那里；安装在/usr下的程序，"
-                   "或文件夹不可写入且没有数据库时，数据库在用户自己的数据文件夹中。");
-inline const QString helpSettings =
-    QStringLiteral("  服务器设置文件areaserver.ini，按以下顺序查找，使用找到的第一个：");
+    QStringLiteral("    程序所在的文件夹已有数据库或可以写入时，数据库就在那里，但数据库文件及其所在的各级文件夹"
+                   "必须只有本用户或root可以修改；安装在/usr下的程序，或不满足以上条件时，"
+                   "数据库在用户自己的数据文件夹中。");
+inline const QString helpSettings = QStringLiteral(
+    "  服务器设置文件areaserver.ini，按以下顺序查找，使用找到的第一个（其他用户可以修改的文件不使用）：");
 inline const QString settingsInUse = QStringLiteral("（使用中）");
 inline const QString settingsPresentUnused = QStringLiteral("（存在，未使用）");
 inline const QString settingsAbsent = QStringLiteral("（不存在）");
+// Why a file that only the operator or the administrator should have put there was passed over.
+inline QString settingsPassedOver(const QString& reason) {
+    return QStringLiteral("（存在，未使用：") + reason + QStringLiteral("）");
+}
+inline QString helpPassedOver(const QString& path, const QString& reason) {
+    return QStringLiteral("    未使用") + path + QStringLiteral("：") + reason + QStringLiteral("。");
+}
+inline QString untrustedNotAFile(const QString& path) {
+    return path + QStringLiteral("不是普通文件");
+}
+inline QString untrustedNotOurs(const QString& path) {
+    return path + QStringLiteral("属于其他用户");
+}
+inline QString untrustedOpenToOthers(const QString& path) {
+    return QStringLiteral("其他用户可以修改") + path;
+}
+inline QString untrustedFolderOpenToOthers(const QString& folder) {
+    return QStringLiteral("其他用户可以写入文件夹") + folder;
+}
+inline QString areaSettingsPassedOver(const QString& path, const QString& reason) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("未使用：") + reason +
+           QStringLiteral("，别人可能改动过它。请联系管理员。");
+}
 inline QString areaSettingsNowhere(const QStringList& paths) {
     return QStringLiteral("找不到服务器设置文件areaserver.ini（已查找：") + paths.join(QStringLiteral("、")) +
            QStringLiteral("），请联系管理员配置后再导入。");

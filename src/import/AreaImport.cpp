@@ -5,6 +5,7 @@
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
 #include "import/Coordinates.h"
+#include "import/FreeTdsConf.h"
 #include "store/LocalStore.h"
 #include "store/QueuedUserWriter.h"
 #include "store/WriteAheadLog.h"
@@ -48,6 +49,8 @@ QString AreaImport::connectFailureMessage(const AreaServer& server, const AreaSe
         return Texts::areaNoQueryTimeout;
     case AreaServer::Failure::NoDriver:
         return Texts::areaNoDriver(AreaServerSettings::driverName(settings.driver));
+    case AreaServer::Failure::NoPrivateConf:
+        return Texts::areaNoPrivateConf(FreeTdsConf::path());
     default:
         return Texts::areaUnreachable(settings.address, settings.port);
     }

@@ -1,10 +1,9 @@
 #include "import/AreaServer.h"
 
 #include "import/AreaConnectionString.h"
+#include "import/FreeTdsConf.h"
 #include "import/TlsOffer.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <sql.h>
 #include <sqlext.h>
@@ -207,24 +206,18 @@ AreaServer::Failure AreaServer::open(const QString& password) {
     if (connection.freetdsConf.isEmpty()) {
         connected = connectDriver(connection.text, &diagnostics);
     } else {
-        // FreeTDS reads the file named in FREETDSCONF while it connects; it lives in a folder only we can read and
-        // goes when the connection is made. It holds no password.
-        QTemporaryDir folder;
-        QFile conf(folder.filePath(QStringLiteral("freetds.conf")));
-        if (!folder.isValid() || !conf.open(QIODevice::WriteOnly) || conf.write(connection.freetdsConf.toUtf8()) < 0 ||
-            !conf.flush()) {
-            noteDriverMessage(QStringLiteral("could not write the freetds.conf for the CA file"));
-            return m_failure = Failure::Unreachable;
+        // FreeTDS reads the file that FREETDSCONF names (set once by main()) while it connects: it is written for
+        // this connection and no other connection of ours rewrites it before this one has read it. No password.
+        const std::lock_guard held(FreeTdsConf::connecting());
+        if (!FreeTdsConf::write(connection.freetdsConf)) {
+            noteDriverMessage(
+                FreeTdsConf::path().isEmpty()
+                    ? QStringLiteral("no private freetds.conf was set up for the CA file")
+                    : QStringLiteral("could not write the private freetds.conf \"%1\" named by FREETDSCONF")
+                          .arg(FreeTdsConf::path()));
+            return m_failure = Failure::NoPrivateConf;
         }
-        conf.close();
-        const QByteArray before = qgetenv("FREETDSCONF");
-        const bool hadBefore = qEnvironmentVariableIsSet("FREETDSCONF");
-        qputenv("FREETDSCONF", QFile::encodeName(conf.fileName()));
         connected = connectDriver(connection.text, &diagnostics);
-        if (hadBefore)
-            qputenv("FREETDSCONF", before);
-        else
-            qunsetenv("FREETDSCONF");
     }
     if (connected)
         return m_failure = prepareStatement() ? Failure::None : m_failure;

@@ -33,6 +33,7 @@ public:
     enum class Failure {
         None,
         NoDriver,           // the configured ODBC driver is not installed
+        NoPrivateConf,      // the freetds.conf that carries the CA file could not be written (see FreeTdsConf)
         Unreachable,        // no answer, refused, or the login took longer than the login timeout
         LoginRefused,       // the server said no to the login or password
         NoDatabase,         // the server has no database of the configured name, or the login may not open it

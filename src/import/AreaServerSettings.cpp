@@ -1,6 +1,7 @@
 #include "import/AreaServerSettings.h"
 
 #include "common/Texts.h"
+#include "store/FileTrust.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,7 +96,7 @@ QStringList AreaServerSettings::searchPaths(const QString& databasePath) {
 QString AreaServerSettings::locate(const QString& databasePath) {
     const QStringList paths = searchPaths(databasePath);
     for (const QString& path : paths)
-        if (QFileInfo(path).isFile())
+        if (FileTrust::examine(path, FileTrust::Kind::Settings).verdict == FileTrust::Verdict::Trusted)
             return path;
     return {};
 }
@@ -103,7 +104,16 @@ QString AreaServerSettings::locate(const QString& databasePath) {
 std::optional<AreaServerSettings> AreaServerSettings::find(const QString& databasePath, QString* error) {
     const QString path = locate(databasePath);
     if (path.isEmpty()) {
-        *error = Texts::areaSettingsNowhere(searchPaths(databasePath));
+        // A file passed over is named with the reason: "not found" would send the administrator looking for it.
+        const QStringList paths = searchPaths(databasePath);
+        for (const QString& candidate : paths) {
+            const FileTrust::Finding finding = FileTrust::examine(candidate, FileTrust::Kind::Settings);
+            if (finding.verdict != FileTrust::Verdict::Missing) {
+                *error = Texts::areaSettingsPassedOver(candidate, FileTrust::reason(finding));
+                return std::nullopt;
+            }
+        }
+        *error = Texts::areaSettingsNowhere(paths);
         return std::nullopt;
     }
     return load(path, error);

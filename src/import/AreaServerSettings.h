@@ -37,11 +37,13 @@ struct AreaServerSettings {
     // Where areaserver.ini is looked for, in order: beside the database, then marvolen/areaserver.ini in each
     // system-wide configuration folder (XDG_CONFIG_DIRS, /etc/xdg when unset).
     static QStringList searchPaths(const QString& databasePath);
-    // The first of searchPaths() that is a file, or empty text when there is none.
+    // The first of searchPaths() that is a file only the operator or the administrator could have put there (see
+    // FileTrust), or empty text when there is none: another is passed over as if it were not there.
     static QString locate(const QString& databasePath);
 
     // The settings, or nothing with `error` set to the operator's message.
     static std::optional<AreaServerSettings> load(const QString& iniPath, QString* error);
-    // load() of the file that locate() finds; with none anywhere, `error` names every place looked at.
+    // load() of the file that locate() finds; with none, `error` names the first file passed over and why, or
+    // every place looked at.
     static std::optional<AreaServerSettings> find(const QString& databasePath, QString* error);
 };

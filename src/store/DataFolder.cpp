@@ -12,9 +12,23 @@ namespace DataFolder {
 QString choose(const Facts& facts) {
     if (facts.underUsr)
         return facts.userFolder;
-    if (facts.holdsDatabase || facts.writable)
+    if (facts.database.verdict == FileTrust::Verdict::Trusted)
+        return facts.executableFolder;
+    if (facts.database.verdict == FileTrust::Verdict::Missing && facts.writable &&
+        facts.folder.verdict == FileTrust::Verdict::Trusted)
         return facts.executableFolder;
     return facts.userFolder;
+}
+
+PassedOver passedOver(const Facts& facts) {
+    // Under /usr the rule alone says why; a folder that takes no file needs no word either.
+    if (facts.underUsr || choose(facts) == facts.executableFolder)
+        return {};
+    if (facts.database.verdict != FileTrust::Verdict::Missing)
+        return {QDir(facts.executableFolder).filePath(LocalStore::fileName()), FileTrust::reason(facts.database)};
+    if (facts.writable)
+        return {facts.executableFolder, FileTrust::reason(facts.folder)};
+    return {};
 }
 
 bool isUnderUsr(const QString& canonicalFolder) {
@@ -34,21 +48,28 @@ Facts examine(const QString& executableFolder, const QString& userFolder) {
     Facts facts;
     facts.executableFolder = executableFolder;
     facts.underUsr = isUnderUsr(canonical.isEmpty() ? folder.absoluteFilePath() : canonical);
-    facts.holdsDatabase = QFileInfo::exists(QDir(executableFolder).filePath(LocalStore::fileName()));
+    facts.database =
+        FileTrust::examine(QDir(executableFolder).filePath(LocalStore::fileName()), FileTrust::Kind::Database);
     facts.writable = folder.isDir() && folder.isWritable();
+    facts.folder = FileTrust::examineFolder(executableFolder);
     facts.userFolder = userFolder;
     return facts;
 }
 
-QString chosenFolder() {
-    return choose(examine(QCoreApplication::applicationDirPath(), userFolder()));
+Facts examineThisRun() {
+    return examine(QCoreApplication::applicationDirPath(), userFolder());
+}
+
+QString prepare(const Facts& facts) {
+    const QString chosen = choose(facts);
+    // A failure shows as the store's own message when it can't create the file.
+    if (chosen == facts.userFolder)
+        FileTrust::makePrivateFolder(chosen);
+    return chosen;
 }
 
 QString databaseFolder() {
-    const QString chosen = chosenFolder();
-    if (chosen == userFolder())
-        QDir().mkpath(chosen); // a failure shows as the store's own message when it can't create the file
-    return chosen;
+    return prepare(examineThisRun());
 }
 
 } // namespace DataFolder

@@ -1,24 +1,39 @@
 #pragma once
 
+#include "store/FileTrust.h"
+
 #include <QString>
 
 // Where configthis.mdb lives. A copy of the program in a folder of its own keeps its database beside it, as it
 // always has (portable use); a program installed under /usr, or one started from a folder that can't take a file
 // and holds no database yet, keeps it in the operator's own data folder instead. Nothing is ever written under
-// /usr, whoever starts the program: root can write there, but a package's files are the package manager's.
+// /usr, whoever starts the program: root can write there, but a package's files are the package manager's. A
+// database beside the executable that another account could have put there or changed, or a folder that another
+// account can write, counts as no database and no folder at all (see FileTrust).
 namespace DataFolder {
 
 // What the choice depends on, gathered from the file system by examine().
 struct Facts {
     QString executableFolder;
-    bool underUsr = false;      // the executable's folder, links resolved, is /usr or below it
-    bool holdsDatabase = false; // configthis.mdb is already there
-    bool writable = false;      // the folder takes new files
-    QString userFolder;         // the operator's data folder for this program
+    bool underUsr = false; // the executable's folder, links resolved, is /usr or below it
+    // configthis.mdb beside the executable: missing, trusted, or why it is passed over.
+    FileTrust::Finding database;
+    bool writable = false; // the folder takes new files
+    // Whether a file made in the folder would be safe from other accounts, or why not.
+    FileTrust::Finding folder;
+    QString userFolder; // the operator's data folder for this program
 };
 
 // The folder for configthis.mdb; no file system access.
 QString choose(const Facts& facts);
+
+// Why the executable's folder was not chosen although it holds a database, or although it takes new files: the
+// path passed over and the reason, for --help. Empty when there is nothing to explain.
+struct PassedOver {
+    QString path;
+    QString reason;
+};
+PassedOver passedOver(const Facts& facts);
 
 // Whether a folder (absolute, links resolved) is /usr or inside it.
 bool isUnderUsr(const QString& canonicalFolder);
@@ -30,9 +45,12 @@ QString userFolder();
 
 Facts examine(const QString& executableFolder, const QString& userFolder);
 
-// The folder chosen for the running executable, as it stands; nothing is created.
-QString chosenFolder();
-// chosenFolder(), with the user's data folder created when it is the one chosen and missing.
+// The facts about the running executable's folder, as it stands; nothing is created.
+Facts examineThisRun();
+// The folder chosen by these facts, with the user's data folder created (each missing level the operator's alone)
+// when it is the one chosen and missing.
+QString prepare(const Facts& facts);
+// prepare() for the running executable.
 QString databaseFolder();
 
 } // namespace DataFolder

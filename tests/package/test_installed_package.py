@@ -225,6 +225,37 @@ class TestInstalledPackage(unittest.TestCase):
         harness.seed_database(os.path.join(folder, "configthis.mdb"))
         self.assertEqual(database_line(account), [f"数据库：{folder}/configthis.mdb"])
 
+    def test_portable_copy_passes_over_files_another_account_could_have_put_there(self):
+        # A copy in a folder every account can write, with a database and a settings file beside it: both could be
+        # anyone's, so the operator's data folder and the system-wide settings serve, and --help says why.
+        shared = tempfile.mkdtemp(prefix="shared-", dir=self.workdir)
+        os.chmod(shared, 0o777)
+        binary = os.path.join(shared, "marvolen")
+        shutil.copy2(os.environ["MARVOLEN_BINARY"], binary)
+        harness.seed_database(os.path.join(shared, "configthis.mdb"))
+        with open(os.path.join(shared, "areaserver.ini"), "w", encoding="utf-8") as ini:
+            ini.write("[server]\naddress=10.6.6.6\n")
+        account = Account("nobody", self.workdir)
+        result = account.run([binary, "--help"], ASAN_OPTIONS="detect_leaks=0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"数据库：{account.data_folder}/configthis.mdb\n", result.stdout)
+        self.assertIn(f"    未使用{shared}/configthis.mdb：其他用户可以写入文件夹{shared}。\n", result.stdout)
+        self.assertIn(f"1. {account.data_folder}/areaserver.ini（不存在）\n", result.stdout)
+
+        # In a folder only root writes, a database that belongs to another account is passed over by root.
+        own = tempfile.mkdtemp(prefix="portable-", dir=self.workdir)
+        os.chmod(own, 0o755)
+        binary = os.path.join(own, "marvolen")
+        shutil.copy2(os.environ["MARVOLEN_BINARY"], binary)
+        database = os.path.join(own, "configthis.mdb")
+        harness.seed_database(database)
+        os.chown(database, account.user.pw_uid, account.user.pw_gid)
+        root = Account("root", self.workdir)
+        result = root.run([binary, "--help"], ASAN_OPTIONS="detect_leaks=0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"数据库：{root.data_folder}/configthis.mdb\n", result.stdout)
+        self.assertIn(f"    未使用{database}：{database}属于其他用户。\n", result.stdout)
+
 
 def main():
     if os.geteuid() != 0:

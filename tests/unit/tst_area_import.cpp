@@ -3,8 +3,10 @@
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
+#include "import/FreeTdsConf.h"
 #include "import/SecretStore.h"
 #include "store/LocalStore.h"
+#include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreFile.h"
 #include "support/TdsServer.h"
@@ -67,6 +69,8 @@ class TestAreaImport final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // The private freetds.conf that main() would have set up, for the imports that check a certificate.
+    std::unique_ptr<FreeTdsConf::Place> m_freetdsConf;
     std::unique_ptr<TdsServer> m_server;
     QString m_storePath;
     TdsServer::Options m_options;
@@ -102,6 +106,12 @@ class TestAreaImport final : public QObject {
     QStringList inputsFor(const QString& name) { return {name, m_server ? TdsServer::Options().password : QString()}; }
 
 private Q_SLOTS:
+    void initTestCase() {
+        m_freetdsConf = std::make_unique<FreeTdsConf::Place>();
+        QVERIFY(!m_freetdsConf->path().isEmpty());
+        qputenv("FREETDSCONF", QFile::encodeName(m_freetdsConf->path()));
+        FreeTdsConf::use(m_freetdsConf->path());
+    }
     void init() {
         QVERIFY(m_dir.isValid());
         const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
@@ -442,6 +452,40 @@ private Q_SLOTS:
         const qsizetype login = log.indexOf(QStringLiteral("LOGIN user="));
         QVERIFY2(login >= 0, qPrintable(log));
         QVERIFY2(tlsServer ? (tls >= 0 && tls < login) : tls < 0, qPrintable(log));
+    }
+
+    // The certificate settings reach FreeTDS through the file FREETDSCONF named from the start (the environment is
+    // never changed while the program runs): the file holds them, it is the operator's alone, and without it no
+    // connection that should check a certificate is made at all.
+    void privateFreetdsConf() {
+        TdsServer::Options options;
+        options.tls = true;
+        startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))}, options);
+        QSettings ini(AreaServerSettings::pathBeside(m_storePath), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("server/caFile"), m_server->certificate());
+        ini.sync();
+        const QString conf = m_freetdsConf->path();
+        {
+            Run run;
+            import(run, inputsFor(area), {true});
+            QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 1)});
+        }
+        QCOMPARE(qgetenv("FREETDSCONF"), QFile::encodeName(conf));
+        const QString written = QString::fromUtf8(FileChecks::readFile(conf));
+        QVERIFY2(written.contains(QStringLiteral("ca file = ") + m_server->certificate()), qPrintable(written));
+        QCOMPARE(QFile::permissions(conf),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+        const QString serverLogBefore = m_server->log();
+        FreeTdsConf::use(QString()); // as if main() had found no private folder
+        Run run;
+        import(run, inputsFor(area), {true});
+        FreeTdsConf::use(conf);
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaNoPrivateConf(QString())});
+        const QString serverLog = m_server->log().mid(serverLogBefore.size());
+        QVERIFY2(!serverLog.contains(QStringLiteral("PRELOGIN")) && !serverLog.contains(QStringLiteral("LOGIN user=")),
+                 qPrintable(serverLog));
+        QCOMPARE(localUsers(m_storePath).size(), 1);
     }
 
     // A driver that won't take the query timeout ends the import before anything is asked or changed: without it

@@ -115,14 +115,19 @@ private Q_SLOTS:
 
     // The real program, copied into a folder of its own (portable use: the settings beside it), with the password
     // on its standard input and no secret store on any bus.
+    // With a CA file the certificate settings go through the private freetds.conf that the program names in
+    // FREETDSCONF before anything else runs: in the runtime folder, made the operator's alone, and gone afterwards.
     void realProgram_data() {
         QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("caFile");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("right password") << TdsServer::Options().password << 0;
-        QTest::newRow("wrong password") << u"Falsch9#"_s << 1;
+        QTest::newRow("right password") << TdsServer::Options().password << false << 0;
+        QTest::newRow("wrong password") << u"Falsch9#"_s << false << 1;
+        QTest::newRow("certificate checked against the CA file") << TdsServer::Options().password << true << 0;
     }
     void realProgram() {
         QFETCH(QString, password);
+        QFETCH(bool, caFile);
         QFETCH(int, exitCode);
         const QString binary = qEnvironmentVariable("MARVOLEN_BINARY");
         if (binary.isEmpty())
@@ -133,14 +138,22 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(binary, copy));
         TdsServer server(QFINDTESTDATA("tds/tds_server.py"), folder);
         QVERIFY(server.setUsers({oneUser()}));
-        QVERIFY2(server.start(), qPrintable(server.error()));
+        TdsServer::Options options;
+        options.tls = caFile;
+        QVERIFY2(server.start(options), qPrintable(server.error()));
         QVERIFY(server.writeSettingsBeside(folder + u"/configthis.mdb"_s));
+        if (caFile) // a self-signed certificate is its own CA
+            QSettings(folder + u"/areaserver.ini"_s, QSettings::IniFormat)
+                .setValue(u"server/caFile"_s, server.certificate());
+        const QString runtime = folder + u"/runtime"_s;
+        QVERIFY(QDir().mkdir(runtime));
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
             env.remove(QString::fromLatin1(name));
         env.insert(u"XDG_CONFIG_DIRS"_s, folder + u"/nowhere"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
         program.setProcessEnvironment(env);
         program.start(copy, {u"--check-server"_s});
         QVERIFY(program.waitForStarted(10000));
@@ -153,6 +166,12 @@ private Q_SLOTS:
         QVERIFY2(out.contains(Texts::areaPasswordPrompt), qPrintable(out));
         QVERIFY2(out.contains(exitCode == 0 ? Texts::checkAllWorked : Texts::areaLoginRefused), qPrintable(out));
         QVERIFY2(!out.contains(password), qPrintable(out));
+        if (caFile)
+            QVERIFY2(out.contains(server.certificate()) && server.log().contains(u"TLS TLSv1.2"_s), qPrintable(out));
+        QCOMPARE(QFile::permissions(runtime + u"/marvolen"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                                   QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(QDir(runtime + u"/marvolen"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
