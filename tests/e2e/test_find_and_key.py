@@ -166,8 +166,10 @@ class TestFindAndKey(harness.E2ETest):
         self.addCleanup(self.xmodmap, f"keycode {n} = n N", f"keycode {b} = b B")
         self.press_until_taken("ctrl+alt+n", "n", "23.000009")
         # The key that gave N before is the other program's again.
+        before = self.presses_seen_by_other(n)
         self.desktop.run(["xdotool", "key", "ctrl+alt+b"])
-        harness.wait_until(lambda: self.presses_seen_by_other(n) == 1, "the other window to receive Ctrl+Alt+B")
+        harness.wait_until(lambda: self.presses_seen_by_other(n) == before + 1,
+                           "the other window to receive Ctrl+Alt+B")
         self.assertEqual(self.desktop.clipboard(), "23.000009")
 
     def test_key_lost_with_a_new_map(self):
