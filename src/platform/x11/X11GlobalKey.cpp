@@ -161,8 +161,7 @@ GlobalKey::Grab X11GlobalKey::takeKey() {
     // A lock on a modifier the key itself needs can't be told from that modifier: it stays part of the key.
     m_locks = lockModifiers(m_connection, map) & ~m_modifiers;
     m_lockStates = combinationsOf(m_locks);
-    m_down = false;
-    m_releasedAt.reset();
+    m_repeat.forget();
 
     std::vector<xcb_void_cookie_t> cookies;
     cookies.reserve(m_lockStates.size());
@@ -222,14 +221,6 @@ bool X11GlobalKey::mappingChanged(const xcb_generic_event_t* event) const {
            (event->pad0 == xkbNewKeyboardNotify || event->pad0 == xkbMapNotify);
 }
 
-// A held key repeats as presses without a release between (XKB's detectable auto-repeat), or as a release and a press
-// with the same time (the core protocol's): either is the same press still going on.
-bool X11GlobalKey::pressedOnce(const xcb_key_press_event_t* press) {
-    const bool repeat = m_down || (m_releasedAt && *m_releasedAt == press->time);
-    m_down = true;
-    return !repeat;
-}
-
 bool X11GlobalKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -253,13 +244,12 @@ bool X11GlobalKey::nativeEventFilter(const QByteArray& eventType, void* message,
     if (key->detail != m_keycode)
         return false;
     if (type == XCB_KEY_RELEASE) {
-        m_down = false;
-        m_releasedAt = key->time;
+        m_repeat.released(key->time);
         return false; // a window of ours that has the focus still sees its key go up
     }
     if ((key->state & everyModifier & ~m_locks) != m_modifiers)
         return false;
-    if (pressedOnce(key))
+    if (m_repeat.pressed(key->time))
         Q_EMIT pressed();
     return true;
 }

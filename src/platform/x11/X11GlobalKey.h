@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalKey.h"
+#include "platform/KeyRepeat.h"
 
 #include <QAbstractNativeEventFilter>
 #include <optional>
@@ -29,7 +30,6 @@ private:
     void ungrab();
     void takeAgain();
     bool mappingChanged(const xcb_generic_event_t* event) const;
-    bool pressedOnce(const xcb_key_press_event_t* press);
 
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
@@ -43,7 +43,5 @@ private:
     std::vector<uint16_t> m_lockStates; // every combination of m_locks, each grabbed
     bool m_grabbed = false;
     bool m_takeAgainPending = false;
-    // Telling a held key's repeats from new presses.
-    bool m_down = false;
-    std::optional<xcb_timestamp_t> m_releasedAt;
+    KeyRepeat m_repeat;
 };
