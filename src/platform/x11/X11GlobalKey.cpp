@@ -13,7 +13,8 @@ constexpr uint16_t everyModifier = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_
 constexpr xcb_keysym_t numLockSymbol = 0xff7f;
 constexpr xcb_keysym_t capsLockSymbol = 0xffe5;
 // XKB's own event types, in the byte after the response type: a new keyboard (another layout) and a changed map
-// (xmodmap). A client that selects them, as Qt does, gets no core MappingNotify for the same change.
+// (xmodmap). Qt selects them, and the server may then leave out the core MappingNotify for the same change: both
+// are watched.
 constexpr uint8_t xkbNewKeyboardNotify = 0;
 constexpr uint8_t xkbMapNotify = 1;
 
