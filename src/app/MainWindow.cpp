@@ -371,6 +371,13 @@ void MainWindow::setGlobalKey(std::unique_ptr<GlobalKey> key) {
     m_globalKeyItem->setChecked(false);
     m_globalKey = std::move(key);
     connect(m_globalKey.get(), &GlobalKey::pressed, this, &MainWindow::copyNextField);
+    connect(m_globalKey.get(), &GlobalKey::lost, this, [this](GlobalKey::Grab why) {
+        const QSignalBlocker quiet(m_globalKeyItem); // the key has let itself go already
+        m_globalKeyItem->setChecked(false);
+        const QString keyText = m_globalKey->key().toString(QKeySequence::NativeText);
+        m_dialogs->tell(why == GlobalKey::Grab::HeldByAnother ? Texts::globalKeyLostToAnother(keyText)
+                                                              : Texts::globalKeyLostWithLayout(keyText));
+    });
     const QString keyText = m_globalKey->key().toString(QKeySequence::NativeText);
     m_globalKeyItem->setText(Texts::itemGlobalKey +
                              (m_globalKey->possible() ? QString() : Texts::globalKeyNotPossible) + u'\t' + keyText);

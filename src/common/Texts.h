@@ -226,6 +226,15 @@ inline QString globalKeyHeld(const QString& key) {
     return QStringLiteral("快捷键") + key +
            QStringLiteral("已被其他程序占用，无法开启全局快捷键复制。请关闭占用它的程序后再试。");
 }
+// The keyboard layout changed while the key was on, and the key could not be taken again in the new one.
+inline QString globalKeyLostToAnother(const QString& key) {
+    return QStringLiteral("键盘布局已改变，快捷键") + key +
+           QStringLiteral("在新布局中已被其他程序占用，全局快捷键复制已关闭。");
+}
+inline QString globalKeyLostWithLayout(const QString& key) {
+    return QStringLiteral("键盘布局已改变，新布局中没有快捷键") + key +
+           QStringLiteral("所用的键，全局快捷键复制已关闭。");
+}
 
 // Settings dialog
 inline const QString settingsCaption = QStringLiteral("软件设置 - 1秒等于1000毫秒");

@@ -33,4 +33,7 @@ public:
 
 Q_SIGNALS:
     void pressed();
+    // The key taken was lost again: the keyboard map changed (another layout) and the key could not be taken in the
+    // new one. It is then released.
+    void lost(GlobalKey::Grab why);
 };

@@ -1,7 +1,8 @@
 """End-to-end harness: the real marvolen binary on a virtual X display.
 
 A scenario is one file tests/e2e/test_<what>.py; CTest runs each such file as its own test (label e2e).
-It needs python3's standard library only, and Xvfb, openbox, xdotool, xclip, xprop and ImageMagick's import.
+It needs python3's standard library only, and Xvfb, openbox, xdotool, xclip, xprop and ImageMagick's import (the
+global key's scenarios also python3-xlib, xmodmap and xset).
 
 Writing a scenario:
 

@@ -1,9 +1,12 @@
 """A window of another program, the one the operator types into, for the global key scenarios.
 
-    other_window.py [--grab-ctrl-alt-n]
+    other_window.py [--grab-ctrl-alt-n | --grab-ctrl-alt-n-with-mod3]
 
-Maps a small window named "other-program" and prints its id in decimal. With --grab-ctrl-alt-n it first takes
-Ctrl+Alt+N on the root window itself (with and without Num Lock and Caps Lock), as a program holding that key would.
+Maps a small window named "other-program" and prints its id in decimal, then a line "press KEYCODE STATE" for every
+key press it receives (the presses the program under test did not take). With --grab-ctrl-alt-n it first takes
+Ctrl+Alt+N on the root window itself (with and without Num Lock and Caps Lock), as a program holding that key would;
+with --grab-ctrl-alt-n-with-mod3 it takes only Ctrl+Alt+Mod3+N, the combination Num Lock gives where a map puts it
+on Mod3.
 Ends by itself after two minutes.
 """
 
@@ -22,6 +25,9 @@ def main():
         keycode = d.keysym_to_keycode(XK.string_to_keysym("n"))
         for locks in (0, X.Mod2Mask, X.LockMask, X.Mod2Mask | X.LockMask):
             root.grab_key(keycode, X.ControlMask | X.Mod1Mask | locks, True, X.GrabModeAsync, X.GrabModeAsync)
+    if "--grab-ctrl-alt-n-with-mod3" in sys.argv:
+        keycode = d.keysym_to_keycode(XK.string_to_keysym("n"))
+        root.grab_key(keycode, X.ControlMask | X.Mod1Mask | X.Mod3Mask, True, X.GrabModeAsync, X.GrabModeAsync)
     window = root.create_window(40, 560, 300, 80, 0, X.CopyFromParent, event_mask=X.KeyPressMask)
     window.set_wm_name("other-program")
     window.map()
@@ -30,7 +36,9 @@ def main():
     deadline = time.monotonic() + LIFETIME_SECONDS
     while time.monotonic() < deadline:
         while d.pending_events():
-            d.next_event()
+            event = d.next_event()
+            if event.type == X.KeyPress:
+                print(f"press {event.detail} {event.state}", flush=True)
         time.sleep(0.05)
 
 

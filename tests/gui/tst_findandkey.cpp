@@ -35,6 +35,10 @@ public:
     }
     void release() override { held = false; }
     void press() { Q_EMIT pressed(); }
+    void lose(Grab why) {
+        held = false;
+        Q_EMIT lost(why);
+    }
 
     int grabs = 0;
     bool held = false;
@@ -179,6 +183,32 @@ private Q_SLOTS:
         useKey(GlobalKey::Grab::NotPossible, false);
         QVERIFY(!toggle->isEnabled());
         QVERIFY(toggle->text().contains(Texts::globalKeyNotPossible));
+    }
+
+    // The keyboard map changed under a key that was on, and the key could not be taken again.
+    void globalKeyLost_data() {
+        QTest::addColumn<GlobalKey::Grab>("why");
+        QTest::addColumn<QString>("told");
+        const QString keyText = GlobalKey::defaultKey().toString(QKeySequence::NativeText);
+        QTest::newRow("held by another") << GlobalKey::Grab::HeldByAnother << Texts::globalKeyLostToAnother(keyText);
+        QTest::newRow("no such key") << GlobalKey::Grab::NotPossible << Texts::globalKeyLostWithLayout(keyText);
+    }
+    void globalKeyLost() {
+        QFETCH(GlobalKey::Grab, why);
+        QFETCH(QString, told);
+        FakeGlobalKey* key = useKey(GlobalKey::Grab::Taken);
+        QAction* toggle = item("globalCopyNext");
+        toggle->trigger();
+        m_window->userid_Click(2);
+        key->lose(why);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(m_dialogs->told(), QStringList{told});
+        key->press(); // one on its way before the loss changes nothing
+        QCOMPARE(clipboard(), u"0300000002"_s);
+        // Switched on again, it is taken afresh.
+        toggle->trigger();
+        QCOMPARE(key->grabs, 2);
+        QVERIFY(key->held);
     }
 };
 
