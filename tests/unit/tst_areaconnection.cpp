@@ -393,6 +393,10 @@ private Q_SLOTS:
         QTest::newRow("Microsoft password with NUL") << ms << QString(u"a\u0000b"_s) << u"password"_s;
         QTest::newRow("freetds.conf address with a comment") << confAddress << u"pw"_s << u"address"_s;
         QTest::newRow("freetds.conf CA path with ;") << confCa << u"pw"_s << u"caFile"_s;
+        // The settings file never gives driver 17 a certificate file; should anything else, nothing is checked.
+        QTest::newRow("driver 17 with a CA file")
+            << settings(Settings::Driver::Microsoft17, Settings::Encryption::Require, u"/ca.pem"_s) << u"pw"_s
+            << u"caFile"_s;
     }
     void unquotable() {
         QFETCH(Settings, settings);
