@@ -320,7 +320,8 @@ inline QStringList helpServerSettings(const QString& port, const QString& databa
                                       const QString& tdsVersion, const QString& loginTimeout,
                                       const QString& queryTimeout, const QString& driver, const QString& encrypt) {
     return {
-        QStringLiteral("服务器设置（areaserver.ini的[server]节，括号内为默认值）："),
+        QStringLiteral("服务器设置（areaserver.ini的[server]节，括号内为默认值；键名不区分大小写，每个键只能出现一次；"
+                       "含逗号或分号的值须用英文双引号括起来）："),
         QStringLiteral("  address       服务器地址（必须设置，无默认值）"),
         QStringLiteral("  port          端口（") + port + QStringLiteral("）"),
         QStringLiteral("  database      数据库名称（") + database + QStringLiteral("）"),
@@ -330,7 +331,9 @@ inline QStringList helpServerSettings(const QString& port, const QString& databa
         QStringLiteral("  driver        ODBC驱动：FreeTDS、ODBC Driver 17 for SQL Server或ODBC Driver 18 for SQL "
                        "Server（") +
             driver + QStringLiteral("）"),
-        QStringLiteral("  tdsVersion    TDS协议版本，仅用于FreeTDS（") + tdsVersion + QStringLiteral("）"),
+        QStringLiteral("  tdsVersion    TDS协议版本，仅用于FreeTDS：4.2、5.0、7.0、7.1、7.2、7.3、7.4或auto；"
+                       "require和caFile须用7.1及以上或auto（") +
+            tdsVersion + QStringLiteral("）"),
         QStringLiteral("  encrypt       加密：off不加密，request服务器支持时加密，require必须加密、否则不登录（") +
             encrypt + QStringLiteral("）"),
         QStringLiteral(
