@@ -43,23 +43,31 @@ std::optional<int> readInt(const Values& values, const QString& key, int fallbac
     return value;
 }
 
-// One of `choices` by its name in any letter case, the fallback when the key is not there; an empty value is none
-// of them (an "encrypt=" left half-written must not mean the default).
+// The one of `names` that the value gives in any letter case, spelt as `names` spells it; the fallback when the key
+// is not there. An empty value is none of them (an "encrypt=" left half-written must not mean the default).
+std::optional<QString> readName(const Values& values, const QString& key, const QString& fallback,
+                                const QStringList& names, const QString& path, QString* error) {
+    if (!values.contains(key))
+        return fallback;
+    const QString value = values.value(key).trimmed();
+    for (const QString& name : names)
+        if (value.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    *error = Texts::areaSettingsBadChoice(path, key, values.value(key), names.join(QStringLiteral("、")));
+    return std::nullopt;
+}
+
 template <typename Choice, size_t n>
 std::optional<Choice> readChoice(const Values& values, const QString& key, Choice fallback,
                                  const std::array<Choice, n>& choices, QString (*nameOf)(Choice), const QString& path,
                                  QString* error) {
-    if (!values.contains(key))
-        return fallback;
-    const QString value = values.value(key).trimmed();
-    for (const Choice choice : choices)
-        if (value.compare(nameOf(choice), Qt::CaseInsensitive) == 0)
-            return choice;
     QStringList names;
     for (const Choice choice : choices)
         names << nameOf(choice);
-    *error = Texts::areaSettingsBadChoice(path, key, values.value(key), names.join(QStringLiteral("、")));
-    return std::nullopt;
+    const auto name = readName(values, key, nameOf(fallback), names, path, error);
+    if (!name)
+        return std::nullopt;
+    return choices[static_cast<size_t>(names.indexOf(*name))];
 }
 
 constexpr std::array drivers{AreaServerSettings::Driver::FreeTds, AreaServerSettings::Driver::Microsoft17,
@@ -206,16 +214,10 @@ std::optional<AreaServerSettings> AreaServerSettings::parse(QByteArrayView text,
     if (!encryption)
         return std::nullopt;
     s.encryption = *encryption;
-    if (values->contains(QStringLiteral("tdsVersion"))) {
-        const QString written = values->value(QStringLiteral("tdsVersion"));
-        const auto known = std::find_if(tdsVersions().cbegin(), tdsVersions().cend(), [&written](const QString& v) {
-            return written.trimmed().compare(v, Qt::CaseInsensitive) == 0;
-        });
-        if (known == tdsVersions().cend())
-            return fail(Texts::areaSettingsBadChoice(iniPath, QStringLiteral("tdsVersion"), written,
-                                                     tdsVersions().join(QStringLiteral("、"))));
-        s.tdsVersion = *known;
-    }
+    const auto version = readName(*values, QStringLiteral("tdsVersion"), s.tdsVersion, tdsVersions(), iniPath, error);
+    if (!version)
+        return std::nullopt;
+    s.tdsVersion = *version;
 
     const QString caFile = values->value(QStringLiteral("caFile")).trimmed();
     // Microsoft's drivers choose their TDS version themselves and always start with PRELOGIN.
