@@ -128,21 +128,68 @@ inline QString areaSettingsMissing(const QString& path) {
 inline QString areaSettingsUnreadable(const QString& path) {
     return QStringLiteral("服务器设置文件") + path + QStringLiteral("无法读取或格式有误，请联系管理员。");
 }
+inline QString areaSettingsNotUtf8(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("不是UTF-8编码的文本，无法按原样读取。请联系管理员将它另存为UTF-8编码。");
+}
+inline QString areaSettingsBadLine(const QString& path, int line) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("第") + QString::number(line) +
+           QStringLiteral("行既不是“键=值”，也不是[节]或注释（以;或#开头的行），无法读取。请联系管理员。");
+}
+inline QString areaSettingsOtherSection(const QString& path, const QString& section) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中有无法识别的节[") + section +
+           QStringLiteral("]，此文件只能有[server]一节。请联系管理员。");
+}
+inline QString areaSettingsRepeatedSection(const QString& path) {
+    return QStringLiteral("服务器设置文件") + path +
+           QStringLiteral("中有不止一个[server]节，无法确定使用哪一个。请联系管理员。");
+}
+inline QString areaSettingsKeyOutsideSection(const QString& path, const QString& key) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + key +
+           QStringLiteral("不在[server]节内，无法确定它的用途。请联系管理员。");
+}
+inline QString areaSettingsUnknownKey(const QString& path, const QString& key, const QStringList& known) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("的[server]节中有无法识别的键") + key +
+           QStringLiteral("，可用的键（不区分大小写）：") + known.join(QStringLiteral("、")) +
+           QStringLiteral("。请联系管理员。");
+}
+inline QString areaSettingsRepeatedKey(const QString& path, const QString& key) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + key +
+           QStringLiteral("出现了不止一次（键名不区分大小写），无法确定使用哪个值。请联系管理员。");
+}
+// Why a value is no plain text, to follow "…中的<key>值".
+inline const QString iniValueList =
+    QStringLiteral("含有未加引号的逗号，会被读成多个值（值中确有逗号时，请用英文双引号把整个值括起来）");
+inline const QString iniValueSemicolon = QStringLiteral(
+    "含有未加引号的分号，分号后的内容会被当作注释（值中确有分号时，请用英文双引号把整个值括起来；注释请单独成行）");
+inline const QString iniValueBackslash =
+    QStringLiteral("含有反斜杠（反斜杠只能出现在英文双引号内，并且只能写成\\\"表示双引号、\\\\表示反斜杠）");
+inline const QString iniValueQuotes = QStringLiteral("的双引号不成对，或右引号后还有其他内容");
+inline const QString iniValueControl = QStringLiteral("含有控制字符或不可见的格式字符");
+inline const QString iniValueTyped = QStringLiteral("以@开头，会被当作其他类型的数据");
+inline QString areaSettingsNotPlainText(const QString& path, const QString& key, const QString& why) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + key + QStringLiteral("值") + why +
+           QStringLiteral("，无法按原样读取。请联系管理员。");
+}
 inline QString areaSettingsNoAddress(const QString& path) {
     return QStringLiteral("服务器设置文件") + path + QStringLiteral("中没有服务器地址(address)，请联系管理员。");
 }
-inline QString areaSettingsBadNumber(const QString& path) {
-    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的端口或超时时间不是有效的数字，请联系管理员。");
+inline QString areaSettingsBadNumber(const QString& path, const QString& key, const QString& value, int low, int high) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + key + QStringLiteral("值“") + value +
+           QStringLiteral("”不是") + QString::number(low) + QStringLiteral("至") + QString::number(high) +
+           QStringLiteral("之间的整数，请联系管理员。");
 }
 inline QString areaSettingsBadChoice(const QString& path, const QString& key, const QString& value,
                                      const QString& allowed) {
     return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + key + QStringLiteral("值“") + value +
            QStringLiteral("”无效，可用的值：") + allowed + QStringLiteral("。请联系管理员。");
 }
-inline QString areaSettingsRequireOldTds(const QString& path) {
-    return QStringLiteral("服务器设置文件") + path +
-           QStringLiteral("要求加密(encrypt=require)，但TDS 7.0版本(tdsVersion)无法加密登录，密码会以明文发送，"
-                          "因此没有连接服务器。请联系管理员。");
+// setting: "encrypt=require" or "caFile", whichever asks for TLS.
+inline QString areaSettingsTlsNeedsPrelogin(const QString& path, const QString& setting, const QString& version) {
+    return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的") + setting +
+           QStringLiteral("要求加密，但TDS ") + version +
+           QStringLiteral("版本(tdsVersion)不发送PRELOGIN，无法加密登录，密码会以明文发送，因此没有连接服务器。"
+                          "加密需要tdsVersion为7.1、7.2、7.3、7.4或auto。请联系管理员。");
 }
 inline QString areaSettingsNoCaFile(const QString& path, const QString& caFile) {
     return QStringLiteral("服务器设置文件") + path + QStringLiteral("中的证书文件(caFile)") + caFile +
@@ -311,7 +358,8 @@ inline QStringList helpServerSettings(const QString& port, const QString& databa
                                       const QString& tdsVersion, const QString& loginTimeout,
                                       const QString& queryTimeout, const QString& driver, const QString& encrypt) {
     return {
-        QStringLiteral("服务器设置（areaserver.ini的[server]节，括号内为默认值）："),
+        QStringLiteral("服务器设置（areaserver.ini的[server]节，括号内为默认值；键名不区分大小写，每个键只能出现一次；"
+                       "含逗号或分号的值须用英文双引号括起来）："),
         QStringLiteral("  address       服务器地址（必须设置，无默认值）"),
         QStringLiteral("  port          端口（") + port + QStringLiteral("）"),
         QStringLiteral("  database      数据库名称（") + database + QStringLiteral("）"),
@@ -321,7 +369,9 @@ inline QStringList helpServerSettings(const QString& port, const QString& databa
         QStringLiteral("  driver        ODBC驱动：FreeTDS、ODBC Driver 17 for SQL Server或ODBC Driver 18 for SQL "
                        "Server（") +
             driver + QStringLiteral("）"),
-        QStringLiteral("  tdsVersion    TDS协议版本，仅用于FreeTDS（") + tdsVersion + QStringLiteral("）"),
+        QStringLiteral("  tdsVersion    TDS协议版本，仅用于FreeTDS：4.2、5.0、7.0、7.1、7.2、7.3、7.4或auto；"
+                       "require和caFile须用7.1及以上或auto（") +
+            tdsVersion + QStringLiteral("）"),
         QStringLiteral("  encrypt       加密：off不加密，request服务器支持时加密，require必须加密、否则不登录（") +
             encrypt + QStringLiteral("）"),
         QStringLiteral(

@@ -99,6 +99,9 @@ AreaConnectionString freetds(const Settings& s, const QString& password) {
 
 AreaConnectionString microsoft(const Settings& s, const QString& password) {
     const bool v18 = s.driver == Settings::Driver::Microsoft18;
+    // Driver 17 has no key for a certificate file: it would connect with nothing checked.
+    if (!s.caFile.isEmpty() && !v18)
+        return {QString(), QString(), QStringLiteral("caFile")};
     // "tcp:" keeps the driver from trying named pipes or shared memory; the port follows a comma.
     std::vector<Key> keys{
         {"Driver", Settings::driverName(s.driver), "driver"},

@@ -1,49 +1,94 @@
 #include "import/AreaServerSettings.h"
 
 #include "common/Texts.h"
+#include "import/AreaSettingsFile.h"
 #include "store/FileTrust.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
 
 namespace {
-// A number of the file, or nothing when it is there but no whole number in [low, high].
-std::optional<int> readInt(const QSettings& ini, const QString& key, int fallback, int low, int high) {
-    if (!ini.contains(key))
+using Values = AreaSettingsFile::Values;
+
+// The keys of [server], spelt as the README and --help spell them; the file may write them in any letter case.
+const QStringList& keys() {
+    static const QStringList all{QStringLiteral("address"),      QStringLiteral("port"),
+                                 QStringLiteral("database"),     QStringLiteral("login"),
+                                 QStringLiteral("loginTimeout"), QStringLiteral("queryTimeout"),
+                                 QStringLiteral("driver"),       QStringLiteral("tdsVersion"),
+                                 QStringLiteral("encrypt"),      QStringLiteral("caFile")};
+    return all;
+}
+
+// Anything larger is no settings file an administrator wrote.
+constexpr qint64 largestFile = 64 * 1024;
+
+// A whole number in [low, high], the fallback when the key is not there; an empty value is no number.
+std::optional<int> readInt(const Values& values, const QString& key, int fallback, int low, int high,
+                           const QString& path, QString* error) {
+    if (!values.contains(key))
         return fallback;
+    const QString text = values.value(key).trimmed();
     bool ok = false;
-    const int value = ini.value(key).toString().trimmed().toInt(&ok);
-    if (!ok || value < low || value > high)
+    const int value = text.toInt(&ok);
+    // Digits only: toInt() would also take a sign.
+    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!ok || !digits || value < low || value > high) {
+        *error = Texts::areaSettingsBadNumber(path, key, values.value(key), low, high);
         return std::nullopt;
+    }
     return value;
 }
 
-template <typename Choice, size_t n>
-std::optional<Choice> readChoice(const QSettings& ini, const QString& key, Choice fallback,
-                                 const std::array<Choice, n>& choices, QString (*nameOf)(Choice)) {
-    const QString value = ini.value(key).toString().trimmed();
-    if (value.isEmpty())
+// The one of `names` that the value gives in any letter case, spelt as `names` spells it; the fallback when the key
+// is not there. An empty value is none of them (an "encrypt=" left half-written must not mean the default).
+std::optional<QString> readName(const Values& values, const QString& key, const QString& fallback,
+                                const QStringList& names, const QString& path, QString* error) {
+    if (!values.contains(key))
         return fallback;
-    for (const Choice choice : choices)
-        if (value.compare(nameOf(choice), Qt::CaseInsensitive) == 0)
-            return choice;
+    const QString value = values.value(key).trimmed();
+    for (const QString& name : names)
+        if (value.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    *error = Texts::areaSettingsBadChoice(path, key, values.value(key), names.join(QStringLiteral("、")));
     return std::nullopt;
 }
 
-template <typename Choice, size_t n> QString namesOf(const std::array<Choice, n>& choices, QString (*nameOf)(Choice)) {
+template <typename Choice, size_t n>
+std::optional<Choice> readChoice(const Values& values, const QString& key, Choice fallback,
+                                 const std::array<Choice, n>& choices, QString (*nameOf)(Choice), const QString& path,
+                                 QString* error) {
     QStringList names;
     for (const Choice choice : choices)
         names << nameOf(choice);
-    return names.join(QStringLiteral("、"));
+    const auto name = readName(values, key, nameOf(fallback), names, path, error);
+    if (!name)
+        return std::nullopt;
+    return choices[static_cast<size_t>(names.indexOf(*name))];
 }
 
 constexpr std::array drivers{AreaServerSettings::Driver::FreeTds, AreaServerSettings::Driver::Microsoft17,
                              AreaServerSettings::Driver::Microsoft18};
 constexpr std::array encryptions{AreaServerSettings::Encryption::Off, AreaServerSettings::Encryption::Request,
                                  AreaServerSettings::Encryption::Require};
+// The versions FreeTDS is told, one spelling each: its aliases ("70", "8.0" …) are refused, so that a value means
+// one thing to everyone who reads the file.
+const QStringList& tdsVersions() {
+    static const QStringList all{QStringLiteral("4.2"), QStringLiteral("5.0"), QStringLiteral("7.0"),
+                                 QStringLiteral("7.1"), QStringLiteral("7.2"), QStringLiteral("7.3"),
+                                 QStringLiteral("7.4"), QStringLiteral("auto")};
+    return all;
+}
+// The versions that open with PRELOGIN, where TLS is agreed on before the login. With the others (4.2, 5.0 and 7.0)
+// FreeTDS sends the login, password and all, in the clear whatever it was told about encryption.
+bool sendsPrelogin(const QString& version) {
+    return version == QLatin1String("7.1") || version == QLatin1String("7.2") || version == QLatin1String("7.3") ||
+           version == QLatin1String("7.4") || version == QLatin1String("auto");
+}
 } // namespace
 
 QString AreaServerSettings::driverName(Driver driver) {
@@ -120,80 +165,88 @@ std::optional<AreaServerSettings> AreaServerSettings::find(const QString& databa
 }
 
 std::optional<AreaServerSettings> AreaServerSettings::load(const QString& iniPath, QString* error) {
-    const QFileInfo info(iniPath);
-    if (!info.isFile() || !info.isReadable()) {
+    QFile file(iniPath);
+    if (!QFileInfo(iniPath).isFile() || !file.open(QIODevice::ReadOnly)) {
         *error = Texts::areaSettingsMissing(iniPath);
         return std::nullopt;
     }
-    const QSettings ini(iniPath, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
+    const QByteArray bytes = file.read(largestFile + 1);
+    if (bytes.size() > largestFile || file.error() != QFileDevice::NoError) {
         *error = Texts::areaSettingsUnreadable(iniPath);
         return std::nullopt;
     }
-    AreaServerSettings s;
-    s.address = ini.value(QStringLiteral("server/address")).toString().trimmed();
-    if (s.address.isEmpty()) {
-        *error = Texts::areaSettingsNoAddress(iniPath);
+    return parse(bytes, iniPath, error);
+}
+
+std::optional<AreaServerSettings> AreaServerSettings::parse(QByteArrayView text, const QString& iniPath,
+                                                            QString* error) {
+    const auto values = AreaSettingsFile::read(text, iniPath, keys(), error);
+    if (!values)
         return std::nullopt;
-    }
-    const auto text = [&ini](const char* key, const QString& fallback) {
-        const QString value = ini.value(QLatin1String(key)).toString().trimmed();
+    const auto fail = [error](const QString& message) {
+        *error = message;
+        return std::nullopt;
+    };
+    AreaServerSettings s;
+    s.address = values->value(QStringLiteral("address")).trimmed();
+    if (s.address.isEmpty())
+        return fail(Texts::areaSettingsNoAddress(iniPath));
+    // An empty database or login is the default's (an empty one could never log in).
+    const auto textOr = [&values](const QString& key, const QString& fallback) {
+        const QString value = values->value(key).trimmed();
         return value.isEmpty() ? fallback : value;
     };
-    s.database = text("server/database", s.database);
-    s.login = text("server/login", s.login);
-    s.tdsVersion = text("server/tdsVersion", s.tdsVersion);
-    const auto port = readInt(ini, QStringLiteral("server/port"), s.port, 1, 65535);
-    const auto loginTimeout = readInt(ini, QStringLiteral("server/loginTimeout"), s.loginTimeoutSeconds, 1, 600);
-    const auto queryTimeout = readInt(ini, QStringLiteral("server/queryTimeout"), s.queryTimeoutSeconds, 1, 3600);
-    if (!port || !loginTimeout || !queryTimeout) {
-        *error = Texts::areaSettingsBadNumber(iniPath);
+    s.database = textOr(QStringLiteral("database"), s.database);
+    s.login = textOr(QStringLiteral("login"), s.login);
+
+    const auto port = readInt(*values, QStringLiteral("port"), s.port, 1, 65535, iniPath, error);
+    if (!port)
         return std::nullopt;
-    }
+    const auto loginTimeout =
+        readInt(*values, QStringLiteral("loginTimeout"), s.loginTimeoutSeconds, 1, 600, iniPath, error);
+    if (!loginTimeout)
+        return std::nullopt;
+    const auto queryTimeout =
+        readInt(*values, QStringLiteral("queryTimeout"), s.queryTimeoutSeconds, 1, 3600, iniPath, error);
+    if (!queryTimeout)
+        return std::nullopt;
     s.port = *port;
     s.loginTimeoutSeconds = *loginTimeout;
     s.queryTimeoutSeconds = *queryTimeout;
 
-    const QString driverKey = QStringLiteral("server/driver");
-    const auto driver = readChoice(ini, driverKey, s.driver, drivers, &AreaServerSettings::driverName);
-    if (!driver) {
-        *error = Texts::areaSettingsBadChoice(iniPath, QStringLiteral("driver"), ini.value(driverKey).toString(),
-                                              namesOf(drivers, &AreaServerSettings::driverName));
+    const auto driver = readChoice(*values, QStringLiteral("driver"), s.driver, drivers,
+                                   &AreaServerSettings::driverName, iniPath, error);
+    if (!driver)
         return std::nullopt;
-    }
     s.driver = *driver;
-    const QString encryptKey = QStringLiteral("server/encrypt");
-    const auto encryption = readChoice(ini, encryptKey, s.encryption, encryptions, &AreaServerSettings::encryptionName);
-    if (!encryption) {
-        *error = Texts::areaSettingsBadChoice(iniPath, QStringLiteral("encrypt"), ini.value(encryptKey).toString(),
-                                              namesOf(encryptions, &AreaServerSettings::encryptionName));
+    const auto encryption = readChoice(*values, QStringLiteral("encrypt"), s.encryption, encryptions,
+                                       &AreaServerSettings::encryptionName, iniPath, error);
+    if (!encryption)
         return std::nullopt;
-    }
     s.encryption = *encryption;
-    // TDS 7.0 has no PRELOGIN, so FreeTDS would send the password in the clear whatever it was told.
-    if (s.encryption == Encryption::Require && s.driver == Driver::FreeTds &&
-        (s.tdsVersion == QStringLiteral("7.0") || s.tdsVersion == QStringLiteral("70"))) {
-        *error = Texts::areaSettingsRequireOldTds(iniPath);
+    const auto version = readName(*values, QStringLiteral("tdsVersion"), s.tdsVersion, tdsVersions(), iniPath, error);
+    if (!version)
         return std::nullopt;
-    }
+    s.tdsVersion = *version;
 
-    const QString caFile = ini.value(QStringLiteral("server/caFile")).toString().trimmed();
+    const QString caFile = values->value(QStringLiteral("caFile")).trimmed();
+    // Microsoft's drivers choose their TDS version themselves and always start with PRELOGIN.
+    if (s.driver == Driver::FreeTds && !sendsPrelogin(s.tdsVersion)) {
+        if (s.encryption == Encryption::Require)
+            return fail(Texts::areaSettingsTlsNeedsPrelogin(iniPath, QStringLiteral("encrypt=require"), s.tdsVersion));
+        if (!caFile.isEmpty())
+            return fail(Texts::areaSettingsTlsNeedsPrelogin(iniPath, QStringLiteral("caFile"), s.tdsVersion));
+    }
     if (!caFile.isEmpty()) {
         // A relative name is taken from the folder of the settings file that gives it.
-        const QFileInfo ca(info.absoluteDir(), caFile);
-        if (!ca.isFile() || !ca.isReadable()) {
-            *error = Texts::areaSettingsNoCaFile(iniPath, ca.absoluteFilePath());
-            return std::nullopt;
-        }
-        if (s.encryption == Encryption::Off) {
-            *error = Texts::areaSettingsCaWithoutTls(iniPath);
-            return std::nullopt;
-        }
+        const QFileInfo ca(QFileInfo(iniPath).absoluteDir(), caFile);
+        if (!ca.isFile() || !ca.isReadable())
+            return fail(Texts::areaSettingsNoCaFile(iniPath, ca.absoluteFilePath()));
+        if (s.encryption == Encryption::Off)
+            return fail(Texts::areaSettingsCaWithoutTls(iniPath));
         // Driver 17 knows no key for a certificate file: it would connect unchecked.
-        if (s.driver == Driver::Microsoft17) {
-            *error = Texts::areaSettingsCaNotForDriver17(iniPath);
-            return std::nullopt;
-        }
+        if (s.driver == Driver::Microsoft17)
+            return fail(Texts::areaSettingsCaNotForDriver17(iniPath));
         s.caFile = ca.absoluteFilePath();
     }
     return s;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,7 +19,8 @@ struct AreaServerSettings {
     int port = 1433;
     QString database = QStringLiteral("Tollamy");
     QString login = QStringLiteral("sa");
-    QString tdsVersion = QStringLiteral("7.4"); // FreeTDS only; the Microsoft drivers choose their own
+    QString tdsVersion =
+        QStringLiteral("7.4"); // FreeTDS only (4.2 … 7.4, auto); the Microsoft drivers choose their own
     int loginTimeoutSeconds = 5;
     int queryTimeoutSeconds = 30;
     Driver driver = Driver::FreeTds;
@@ -41,8 +43,11 @@ struct AreaServerSettings {
     // FileTrust), or empty text when there is none: another is passed over as if it were not there.
     static QString locate(const QString& databasePath);
 
-    // The settings, or nothing with `error` set to the operator's message.
+    // The settings, or nothing with `error` set to the operator's message. The file is read strictly (see
+    // AreaSettingsFile): what can't be read exactly as written is refused, never replaced by a default.
     static std::optional<AreaServerSettings> load(const QString& iniPath, QString* error);
+    // load() of a file's bytes; iniPath names it in messages, and a relative caFile is taken from its folder.
+    static std::optional<AreaServerSettings> parse(QByteArrayView text, const QString& iniPath, QString* error);
     // load() of the file that locate() finds; with none, `error` names the first file passed over and why, or
     // every place looked at.
     static std::optional<AreaServerSettings> find(const QString& databasePath, QString* error);

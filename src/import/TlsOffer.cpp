@@ -10,8 +10,10 @@ constexpr char prelogin = 0x12;
 constexpr quint8 optionVersion = 0x00;
 constexpr quint8 optionEncryption = 0x01;
 constexpr quint8 optionEnd = 0xFF;
+constexpr quint8 encryptOff = 0x00;
 constexpr quint8 encryptOn = 0x01;
 constexpr quint8 encryptNotSupported = 0x02;
+constexpr quint8 encryptRequired = 0x03;
 constexpr int headerSize = 8;
 
 QByteArray request() {
@@ -49,6 +51,43 @@ bool readAtLeast(QTcpSocket& socket, QByteArray& data, qsizetype wanted, const Q
 
 namespace TlsOffer {
 
+int answerLength(QByteArrayView header) {
+    // A tabular result (0x04) is how a server answers a PRELOGIN.
+    if (header.size() < headerSize || header[0] != '\x04')
+        return 0;
+    const int length = qFromBigEndian<quint16>(header.data() + 2);
+    return length < headerSize ? 0 : length;
+}
+
+Answer readAnswer(QByteArrayView packet) {
+    const int length = answerLength(packet);
+    if (length == 0 || packet.size() < length)
+        return Answer::NoAnswer;
+    const QByteArrayView payload = packet.sliced(headerSize, length - headerSize);
+    // Option headers of five bytes (token, offset, length) up to the terminator; offsets count from the payload.
+    for (qsizetype at = 0; at < payload.size() && static_cast<quint8>(payload[at]) != optionEnd; at += 5) {
+        if (at + 5 > payload.size())
+            return Answer::NoAnswer;
+        if (static_cast<quint8>(payload[at]) != optionEncryption)
+            continue;
+        const int offset = qFromBigEndian<quint16>(payload.data() + at + 1);
+        const int size = qFromBigEndian<quint16>(payload.data() + at + 3);
+        if (size < 1 || offset + size > payload.size())
+            return Answer::NoAnswer;
+        switch (static_cast<quint8>(payload[offset])) {
+        case encryptNotSupported:
+            return Answer::NoTls;
+        case encryptOff: // the login is encrypted, the rest not
+        case encryptOn:
+        case encryptRequired:
+            return Answer::Tls;
+        default:
+            return Answer::NoAnswer;
+        }
+    }
+    return Answer::NoAnswer;
+}
+
 Answer ask(const QString& address, int port, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     QTcpSocket socket;
@@ -59,21 +98,12 @@ Answer ask(const QString& address, int port, int timeoutMs) {
     if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))
         return Answer::NoAnswer;
     QByteArray data;
-    if (!readAtLeast(socket, data, headerSize, deadline) || data.at(0) != static_cast<char>(0x04))
+    if (!readAtLeast(socket, data, headerSize, deadline))
         return Answer::NoAnswer;
-    const int length = qFromBigEndian<quint16>(data.constData() + 2);
-    if (length < headerSize || !readAtLeast(socket, data, length, deadline))
+    const int length = answerLength(data);
+    if (length == 0 || !readAtLeast(socket, data, length, deadline))
         return Answer::NoAnswer;
-    const QByteArray payload = data.mid(headerSize, length - headerSize);
-    for (qsizetype at = 0; at + 5 <= payload.size() && static_cast<quint8>(payload.at(at)) != optionEnd; at += 5) {
-        if (static_cast<quint8>(payload.at(at)) != optionEncryption)
-            continue;
-        const int offset = qFromBigEndian<quint16>(payload.constData() + at + 1);
-        if (offset >= payload.size())
-            return Answer::NoAnswer;
-        return static_cast<quint8>(payload.at(offset)) == encryptNotSupported ? Answer::NoTls : Answer::Tls;
-    }
-    return Answer::NoAnswer;
+    return readAnswer(data);
 }
 
 } // namespace TlsOffer

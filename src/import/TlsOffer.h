@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // What a SQL Server answers about encryption in its PRELOGIN, asked without logging in: a PRELOGIN goes out, the
@@ -14,5 +15,11 @@ enum class Answer {
 };
 
 Answer ask(const QString& address, int port, int timeoutMs);
+
+// How many bytes the server's answer has in all, read from its first eight (the packet header); 0 when they are
+// no PRELOGIN answer. What a server sends is outside text: both are pure functions of the bytes, and fuzzed.
+int answerLength(QByteArrayView header);
+// The server's word on encryption in its whole answer packet (header included); NoAnswer for anything else.
+Answer readAnswer(QByteArrayView packet);
 
 } // namespace TlsOffer

@@ -322,6 +322,8 @@ private Q_SLOTS:
         QTest::newRow("listener that never answers") << QStringLiteral("silent");
         QTest::newRow("no settings file") << QStringLiteral("noini");
         QTest::newRow("no address") << QStringLiteral("noaddress");
+        QTest::newRow("unquoted comma in the CA file's name") << QStringLiteral("commaca");
+        QTest::newRow("require in other letters with TDS 7.0") << QStringLiteral("oldtds");
         QTest::newRow("wrong database name") << QStringLiteral("database");
         QTest::newRow("password holding };") << QStringLiteral("bracepassword");
         QTest::newRow("no ODBC driver registered") << QStringLiteral("nodriver");
@@ -374,6 +376,16 @@ private Q_SLOTS:
         } else if (kind == QStringLiteral("noaddress")) {
             QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("server/address"));
             expected = Texts::areaSettingsNoAddress(ini);
+        } else if (kind == QStringLiteral("commaca") || kind == QStringLiteral("oldtds")) {
+            // As an administrator types it, below what QSettings wrote.
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(kind == QStringLiteral("commaca") ? "caFile=/etc/ssl/bureau,ca.pem\r\n"
+                                                         : "ENCRYPT=require\r\ntdsversion=7.0\r\n");
+            expected = kind == QStringLiteral("commaca")
+                           ? Texts::areaSettingsNotPlainText(ini, QStringLiteral("caFile"), Texts::iniValueList)
+                           : Texts::areaSettingsTlsNeedsPrelogin(ini, QStringLiteral("encrypt=require"),
+                                                                 QStringLiteral("7.0"));
         } else if (kind == QStringLiteral("database")) {
             // The server answers 4060 and then 18456: the name is wrong, not the password.
             QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("server/database"), QStringLiteral("Tolamy"));
@@ -398,8 +410,12 @@ private Q_SLOTS:
         // The password is asked once: a wrong database name is no reason to ask again.
         const auto masked = std::count_if(run.dialogs.shown.cbegin(), run.dialogs.shown.cend(),
                                           [](const ScriptedDialogs::Shown& shown) { return shown.masked; });
-        const bool settingsFail = kind == QStringLiteral("noini") || kind == QStringLiteral("noaddress");
+        const bool settingsFail = kind == QStringLiteral("noini") || kind == QStringLiteral("noaddress") ||
+                                  kind == QStringLiteral("commaca") || kind == QStringLiteral("oldtds");
         QCOMPARE(int(masked), settingsFail ? 0 : 1);
+        // Settings that can't be used: nothing reached the server, not even a PRELOGIN.
+        if (settingsFail)
+            QVERIFY2(m_server->log().isEmpty(), qPrintable(m_server->log()));
         // The driver's own words reach the log, the password never does.
         const QString logged = serverLog.join(QLatin1Char('\n'));
         for (const QString& password : {inputs.value(1), TdsServer::Options().password})

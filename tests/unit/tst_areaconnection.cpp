@@ -84,38 +84,228 @@ private Q_SLOTS:
         QCOMPARE(int(s->encryption), expectedEncryption);
     }
 
-    // Settings that can't be used are refused with the administrator's message, before any connection.
+    // An areaserver.ini of exactly these bytes, in a folder of its own that also holds ca.pem and "bureau,ca.pem".
+    QString rawIni(const QString& tag, const QByteArray& bytes) {
+        const QString folder = m_dir.filePath(tag);
+        QDir().mkpath(folder);
+        for (const QString& name : {u"ca.pem"_s, u"bureau,ca.pem"_s}) {
+            QFile ca(folder + u'/' + name);
+            if (!ca.open(QIODevice::WriteOnly))
+                return {};
+        }
+        QFile file(folder + u"/areaserver.ini"_s);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return file.fileName();
+    }
+
+    // What a file written by hand means, whatever the letter case of its keys and however its values are quoted.
+    void readsAsWritten_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected"); // address|port|database|login|tdsVersion|driver|encrypt|caFile
+        const QByteArray head = "[server]\naddress=10.1.2.3\n";
+        QTest::newRow("keys in any letter case")
+            << QByteArray("[SERVER]\nADDRESS=10.1.2.3\nPort=1444\nDATABASE=Toll\nlogIN=op\ncafile=ca.pem\n"
+                          "Encrypt=require\nTDSVERSION=7.3\nDriver=freetds\nLOGINTIMEOUT=9\nqueryTIMEOUT=99\n")
+            << u"10.1.2.3|1444|Toll|op|7.3|FreeTDS|require|%2/ca.pem"_s;
+        QTest::newRow("a comma in double quotes") << head + "caFile=\"bureau,ca.pem\"\n"
+                                                  << u"10.1.2.3|1433|Tollamy|sa|7.4|FreeTDS|request|%2/bureau,ca.pem"_s;
+        QTest::newRow("quotes: a semicolon, an escaped quote and backslash")
+            << head + "database = \"To;ll\\\"a\\\\my\" \nlogin=\" o p \"\n"
+            << u"10.1.2.3|1433|To;ll\"a\\my|o p|7.4|FreeTDS|request|"_s;
+        QTest::newRow("comments, blank lines, blanks around =")
+            << QByteArray("; written by hand\n# server of the bureau\n\n  [ server ]  \n\t address \t=  10.1.2.3 \n"
+                          "  ;encrypt=off\n#port=1\nport = 1500\n")
+            << u"10.1.2.3|1500|Tollamy|sa|7.4|FreeTDS|request|"_s;
+        QTest::newRow("text beyond ASCII, # inside a value") << head + "database=台区#1\nlogin=操作员\n"
+                                                             << u"10.1.2.3|1433|台区#1|操作员|7.4|FreeTDS|request|"_s;
+        QTest::newRow("empty values: the defaults, no CA file") << head + "database=\nlogin=\"\"\ncaFile=\n"
+                                                                << u"10.1.2.3|1433|Tollamy|sa|7.4|FreeTDS|request|"_s;
+        QTest::newRow("require with TDS auto, any case") << head + "encrypt=require\ntdsVersion=AUTO\n"
+                                                         << u"10.1.2.3|1433|Tollamy|sa|auto|FreeTDS|require|"_s;
+        QTest::newRow("require with TDS 7.1") << head + "encrypt=require\ntdsVersion=7.1\n"
+                                              << u"10.1.2.3|1433|Tollamy|sa|7.1|FreeTDS|require|"_s;
+        QTest::newRow("TDS 7.0 without encryption asked for") << head + "tdsVersion=7.0\n"
+                                                              << u"10.1.2.3|1433|Tollamy|sa|7.0|FreeTDS|request|"_s;
+        // Microsoft's drivers choose their own version, always with PRELOGIN.
+        QTest::newRow("driver 18: require and a CA file whatever tdsVersion says")
+            << head + "driver=ODBC Driver 18 for SQL Server\nencrypt=require\ntdsVersion=7.0\ncaFile=ca.pem\n"
+            << u"10.1.2.3|1433|Tollamy|sa|7.0|ODBC Driver 18 for SQL Server|require|%2/ca.pem"_s;
+    }
+    void readsAsWritten() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        const QString path = rawIni(QString::fromUtf8(QTest::currentDataTag()), file);
+        QVERIFY(!path.isEmpty());
+        QString error;
+        const auto s = Settings::load(path, &error);
+        QVERIFY2(s, qPrintable(error));
+        QCOMPARE(described(*s), expected.replace(u"%2"_s, QFileInfo(path).absolutePath()));
+    }
+
+    static QString described(const Settings& s) {
+        return QStringList{s.address,
+                           QString::number(s.port),
+                           s.database,
+                           s.login,
+                           s.tdsVersion,
+                           Settings::driverName(s.driver),
+                           Settings::encryptionName(s.encryption),
+                           s.caFile}
+            .join(u'|');
+    }
+
+    // Notepad on Windows saves with a byte order mark and CR LF; an old Mac editor ends lines with CR alone.
+    void windowsFileReadsAsOnLinux() {
+        const QByteArray linux = "; bureau\n[server]\naddress=10.1.2.3\nport=1444\ndatabase=台区库\nlogin=op\n"
+                                 "encrypt=require\ncaFile=\"bureau,ca.pem\"\nqueryTimeout=45\n";
+        QByteArray windows = linux;
+        windows.replace("\n", "\r\n").prepend("\xEF\xBB\xBF");
+        QByteArray mac = linux;
+        mac.replace('\n', '\r');
+        QString error;
+        const auto fromLinux = Settings::load(rawIni(u"linux"_s, linux), &error);
+        QVERIFY2(fromLinux, qPrintable(error));
+        for (const auto& [tag, bytes] : {std::pair{u"windows"_s, windows}, std::pair{u"mac"_s, mac}}) {
+            const auto other = Settings::load(rawIni(tag, bytes), &error);
+            QVERIFY2(other, qPrintable(error));
+            QCOMPARE(described(*other).replace(u"/"_s + tag + u'/', u"/linux/"_s), described(*fromLinux));
+            QCOMPARE(other->queryTimeoutSeconds, 45);
+        }
+        QCOMPARE(fromLinux->database, u"台区库"_s);
+        QCOMPARE(fromLinux->encryption, Settings::Encryption::Require);
+    }
+
+    // Files that QSettings writes (as tests and tools do) read back the same, quoted values included.
+    void qsettingsFileReads() {
+        const QString path =
+            ini(u"qsettings"_s,
+                {{u"caFile"_s, u"bureau,ca.pem"_s}, {u"database"_s, u"a \"b\" c;d=e\\f"_s}, {u"port"_s, u"1444"_s}});
+        QVERIFY(QFile(QFileInfo(path).absolutePath() + u"/bureau,ca.pem"_s).open(QIODevice::WriteOnly));
+        QString error;
+        const auto s = Settings::load(path, &error);
+        QVERIFY2(s, qPrintable(error));
+        QCOMPARE(s->caFile, QFileInfo(path).absolutePath() + u"/bureau,ca.pem"_s);
+        QCOMPARE(s->database, u"a \"b\" c;d=e\\f"_s);
+        QCOMPARE(s->port, 1444);
+    }
+
+    // Settings that can't be read exactly as written, or can't be used, are refused with the administrator's
+    // message naming the file and the key, before any connection.
     void refusedSettings_data() {
-        QTest::addColumn<Values>("values");
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message"); // %1: the file, %2: the folder
+        const QByteArray head = "[server]\naddress=10.1.2.3\n";
+        const QString path = u"%1"_s;
+        const QString keys = u"address、port、database、login、loginTimeout、queryTimeout、driver、tdsVersion、"
+                             u"encrypt、caFile"_s;
+        // Read otherwise by Qt: a list, a comment, an escape, a typed value.
+        QTest::newRow("unquoted comma in caFile")
+            << head + "caFile=/etc/ssl/bureau,ca.pem\n"
+            << Texts::areaSettingsNotPlainText(path, u"caFile"_s, Texts::iniValueList);
+        QTest::newRow("two quoted values") << head + "caFile=\"ca.pem\", \"other.pem\"\n"
+                                           << Texts::areaSettingsNotPlainText(path, u"caFile"_s, Texts::iniValueList);
+        QTest::newRow("unquoted semicolon")
+            << head + "encrypt=require ; always\n"
+            << Texts::areaSettingsNotPlainText(path, u"encrypt"_s, Texts::iniValueSemicolon);
+        QTest::newRow("backslash outside quotes")
+            << head + "caFile=certs\\ca.pem\n"
+            << Texts::areaSettingsNotPlainText(path, u"caFile"_s, Texts::iniValueBackslash);
+        QTest::newRow("escape other than \\\" and \\\\")
+            << head + "database=\"Toll\\tamy\"\n"
+            << Texts::areaSettingsNotPlainText(path, u"database"_s, Texts::iniValueBackslash);
+        QTest::newRow("unclosed quote") << head + "login=\"sa\n"
+                                        << Texts::areaSettingsNotPlainText(path, u"login"_s, Texts::iniValueQuotes);
+        QTest::newRow("text after the closing quote")
+            << head + "login=\"s\"a\n"
+            << Texts::areaSettingsNotPlainText(path, u"login"_s, Texts::iniValueQuotes);
+        QTest::newRow("quote inside an unquoted value")
+            << head + "login=s\"a\n"
+            << Texts::areaSettingsNotPlainText(path, u"login"_s, Texts::iniValueQuotes);
+        QTest::newRow("tab inside a value")
+            << head + "database=Toll\tamy\n"
+            << Texts::areaSettingsNotPlainText(path, u"database"_s, Texts::iniValueControl);
+        QTest::newRow("NUL inside a value")
+            << head + QByteArray("login=s\0a\n", 10)
+            << Texts::areaSettingsNotPlainText(path, u"login"_s, Texts::iniValueControl);
+        QTest::newRow("invisible character in a quoted value")
+            << QByteArray("[server]\naddress=\"10.1.2.3\xE2\x80\x8B\"\n")
+            << Texts::areaSettingsNotPlainText(path, u"address"_s, Texts::iniValueControl);
+        QTest::newRow("typed value") << head + "login=@Variant(\\0\\0\\0\\x7f)\n"
+                                     << Texts::areaSettingsNotPlainText(path, u"login"_s, Texts::iniValueTyped);
+        // The file's shape.
+        QTest::newRow("misspelt key") << head + "encrpyt=require\n"
+                                      << Texts::areaSettingsUnknownKey(path, u"encrpyt"_s, keys.split(u"、"_s));
+        QTest::newRow("same key twice, other case") << head + "encrypt=require\nEncrypt=off\n"
+                                                    << Texts::areaSettingsRepeatedKey(path, u"encrypt"_s);
+        QTest::newRow("second [server]") << head + "[Server]\nencrypt=off\n"
+                                         << Texts::areaSettingsRepeatedSection(path);
+        QTest::newRow("another section") << head + "[tls]\nencrypt=require\n"
+                                         << Texts::areaSettingsOtherSection(path, u"tls"_s);
+        QTest::newRow("key before any section")
+            << QByteArray("encrypt=require\n") + head << Texts::areaSettingsKeyOutsideSection(path, u"encrypt"_s);
+        QTest::newRow("line without =") << head + "encrypt require\n" << Texts::areaSettingsBadLine(path, 3);
+        QTest::newRow("section without ]") << QByteArray("\r\n[server\r\n") << Texts::areaSettingsBadLine(path, 2);
+        QTest::newRow("key left out") << head + "=require\n" << Texts::areaSettingsBadLine(path, 3);
+        QTest::newRow("saved as GBK") << QByteArray("[server]\naddress=10.1.2.3\ndatabase=\xCC\xA8\xC7\xF8\n")
+                                      << Texts::areaSettingsNotUtf8(path);
+        QTest::newRow("no address") << QByteArray("[server]\nport=1433\n") << Texts::areaSettingsNoAddress(path);
+        QTest::newRow("no [server] at all") << QByteArray("; nothing\n") << Texts::areaSettingsNoAddress(path);
+        QTest::newRow("larger than any settings file")
+            << head + QByteArray(70 * 1024, ';') << Texts::areaSettingsUnreadable(path);
+        // Values.
+        QTest::newRow("port not a number") << head + "port=14x3\n"
+                                           << Texts::areaSettingsBadNumber(path, u"port"_s, u"14x3"_s, 1, 65535);
+        QTest::newRow("port with a sign") << head + "Port=+1433\n"
+                                          << Texts::areaSettingsBadNumber(path, u"port"_s, u"+1433"_s, 1, 65535);
+        QTest::newRow("login timeout out of range")
+            << head + "loginTimeout=601\n"
+            << Texts::areaSettingsBadNumber(path, u"loginTimeout"_s, u"601"_s, 1, 600);
+        QTest::newRow("query timeout empty")
+            << head + "queryTimeout=\n"
+            << Texts::areaSettingsBadNumber(path, u"queryTimeout"_s, QString(), 1, 3600);
         QTest::newRow("unknown driver")
-            << Values{{u"driver"_s, u"SQL Server"_s}}
-            << Texts::areaSettingsBadChoice(u"%1"_s, u"driver"_s, u"SQL Server"_s,
+            << head + "driver=SQL Server\n"
+            << Texts::areaSettingsBadChoice(path, u"driver"_s, u"SQL Server"_s,
                                             u"FreeTDS、ODBC Driver 17 for SQL Server、ODBC Driver 18 for SQL Server"_s);
         QTest::newRow("unknown encryption")
-            << Values{{u"encrypt"_s, u"strict"_s}}
-            << Texts::areaSettingsBadChoice(u"%1"_s, u"encrypt"_s, u"strict"_s, u"off、request、require"_s);
-        QTest::newRow("require with TDS 7.0") << Values{{u"encrypt"_s, u"require"_s}, {u"tdsVersion"_s, u"7.0"_s}}
-                                              << Texts::areaSettingsRequireOldTds(u"%1"_s);
-        QTest::newRow("missing CA file") << Values{{u"caFile"_s, u"nothere.pem"_s}}
-                                         << Texts::areaSettingsNoCaFile(u"%1"_s, u"%2/nothere.pem"_s);
-        QTest::newRow("CA file with encryption off")
-            << Values{{u"caFile"_s, u"ca.pem"_s}, {u"encrypt"_s, u"off"_s}} << Texts::areaSettingsCaWithoutTls(u"%1"_s);
-        QTest::newRow("CA file with driver 17")
-            << Values{{u"caFile"_s, u"ca.pem"_s}, {u"driver"_s, u"ODBC Driver 17 for SQL Server"_s}}
-            << Texts::areaSettingsCaNotForDriver17(u"%1"_s);
+            << head + "encrypt=strict\n"
+            << Texts::areaSettingsBadChoice(path, u"encrypt"_s, u"strict"_s, u"off、request、require"_s);
+        QTest::newRow("encryption left empty")
+            << head + "encrypt=\n"
+            << Texts::areaSettingsBadChoice(path, u"encrypt"_s, QString(), u"off、request、require"_s);
+        const QString versions = u"4.2、5.0、7.0、7.1、7.2、7.3、7.4、auto"_s;
+        QTest::newRow("TDS version unknown to FreeTDS")
+            << head + "tdsVersion=9.9\n"
+            << Texts::areaSettingsBadChoice(path, u"tdsVersion"_s, u"9.9"_s, versions);
+        QTest::newRow("TDS version in FreeTDS's other spelling")
+            << head + "tdsVersion=70\n"
+            << Texts::areaSettingsBadChoice(path, u"tdsVersion"_s, u"70"_s, versions);
+        // Encryption asked for where the login would go out before any TLS.
+        for (const char* version : {"4.2", "5.0", "7.0"}) {
+            QTest::addRow("require with TDS %s", version)
+                << head + "encrypt=require\ntdsVersion=" + version + '\n'
+                << Texts::areaSettingsTlsNeedsPrelogin(path, u"encrypt=require"_s, QString::fromLatin1(version));
+            QTest::addRow("CA file with TDS %s", version)
+                << head + "caFile=ca.pem\ntdsVersion=" + version + '\n'
+                << Texts::areaSettingsTlsNeedsPrelogin(path, u"caFile"_s, QString::fromLatin1(version));
+        }
+        QTest::newRow("missing CA file") << head + "caFile=nothere.pem\n"
+                                         << Texts::areaSettingsNoCaFile(path, u"%2/nothere.pem"_s);
+        QTest::newRow("CA file with encryption off") << head + "caFile=ca.pem\nencrypt=off\n"
+                                                     << Texts::areaSettingsCaWithoutTls(path);
+        QTest::newRow("CA file with driver 17") << head + "caFile=ca.pem\ndriver=ODBC Driver 17 for SQL Server\n"
+                                                << Texts::areaSettingsCaNotForDriver17(path);
     }
     void refusedSettings() {
-        QFETCH(Values, values);
+        QFETCH(QByteArray, file);
         QFETCH(QString, message);
-        const QString path = ini(QString::fromLatin1(QTest::currentDataTag()), values);
-        const QString folder = QFileInfo(path).absolutePath();
-        QFile ca(folder + u"/ca.pem"_s);
-        QVERIFY(ca.open(QIODevice::WriteOnly));
-        ca.close();
+        const QString path = rawIni(QString::fromUtf8(QTest::currentDataTag()), file);
+        QVERIFY(!path.isEmpty());
         QString error;
-        QVERIFY(!Settings::load(path, &error));
-        QCOMPARE(error, message.replace(u"%1"_s, path).replace(u"%2"_s, folder));
+        const auto s = Settings::load(path, &error);
+        QVERIFY2(!s, qPrintable(s ? described(*s) : QString()));
+        QCOMPARE(error, message.replace(u"%1"_s, path).replace(u"%2"_s, QFileInfo(path).absolutePath()));
     }
 
     // A CA file named relative to the settings file is found beside it.
@@ -203,6 +393,10 @@ private Q_SLOTS:
         QTest::newRow("Microsoft password with NUL") << ms << QString(u"a\u0000b"_s) << u"password"_s;
         QTest::newRow("freetds.conf address with a comment") << confAddress << u"pw"_s << u"address"_s;
         QTest::newRow("freetds.conf CA path with ;") << confCa << u"pw"_s << u"caFile"_s;
+        // The settings file never gives driver 17 a certificate file; should anything else, nothing is checked.
+        QTest::newRow("driver 17 with a CA file")
+            << settings(Settings::Driver::Microsoft17, Settings::Encryption::Require, u"/ca.pem"_s) << u"pw"_s
+            << u"caFile"_s;
     }
     void unquotable() {
         QFETCH(Settings, settings);
