@@ -71,6 +71,8 @@ public:
     QString path() const { return m_path; }
     // For the store's own writers on this thread. A writer on another thread opens a connection of its own.
     Sqlite::Connection& connection() { return m_db; }
+    // Remembers the connection's last failure as the store's, for a caller that worked on connection() itself.
+    void noteFailure() { fail(); }
 
 private:
     bool openExisting();
