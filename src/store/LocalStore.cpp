@@ -52,8 +52,9 @@ QString LocalStore::defaultPath() {
 
 LocalStore::LocalStore(const QString& path)
     : m_path(path) {
+    // An empty file holds nothing to lose (a creation cut short leaves one, and so does another copy of the program
+    // that has only just made it): it is set up like a missing one, unless its tables turn up meanwhile.
     const QFileInfo info(m_path);
-    // An empty file holds nothing to lose (a creation cut short leaves one): it is set up like a missing one.
     m_open = (info.exists() && info.size() > 0) ? openExisting() : createNew();
     if (!m_open)
         m_db.close();
@@ -78,48 +79,69 @@ bool LocalStore::openExisting() {
             m_failure = StoreFailure::CannotOpen;
         return false;
     }
-    if (!hasOurTables()) {
-        if (m_failure == StoreFailure::None || m_failure == StoreFailure::WriteFailed)
-            m_failure = StoreFailure::Damaged;
-        return false;
-    }
-    return true;
+    return checkOurTables();
+}
+
+bool LocalStore::checkOurTables() {
+    if (hasOurTables())
+        return true;
+    if (m_failure == StoreFailure::None || m_failure == StoreFailure::WriteFailed)
+        m_failure = StoreFailure::Damaged;
+    return false;
 }
 
 bool LocalStore::createNew() {
+    // Made here, with O_CREAT|O_EXCL, so that it is the owner's alone from its first byte on (SQLite gives its journal
+    // the same permissions) and so that we know it is ours: only a file this process made may be removed again.
+    bool made = false;
     {
-        // Create the file ourselves so that it is the owner's alone from its first byte on; SQLite gives its
-        // journal the same permissions.
         QFile file(m_path);
-        const bool existedEmpty = file.exists();
-        if (!file.open(existedEmpty ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::NewOnly))) {
-            m_failure = existedEmpty ? StoreFailure::ReadOnly : StoreFailure::CannotCreate;
+        made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (made)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        else if (!file.exists()) {
+            m_failure = StoreFailure::CannotCreate;
             return false;
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    bool ok = m_db.open(m_path, Sqlite::Connection::Open::Existing, busyTimeoutMs);
-    if (ok) {
-        Sqlite::Transaction creation(m_db);
-        ok = creation.isActive();
-        for (const char* statement : schema) {
-            if (!ok)
-                break;
-            ok = m_db.exec(statement);
-        }
-        ok = ok && creation.commit();
-        if (!ok)
-            m_failure = m_db.failure();
-    }
-    if (!ok) {
-        if (m_failure == StoreFailure::None)
-            m_failure = StoreFailure::CannotCreate;
-        m_db.close();
-        // Only a file that we made and that holds nothing is removed.
+    if (setUpEmpty())
+        return true;
+    if (m_failure == StoreFailure::None)
+        m_failure = StoreFailure::CannotCreate;
+    m_db.close();
+    // A file we made and that still holds nothing goes again; anybody else's file stays, whatever it holds.
+    if (made && QFileInfo(m_path).size() == 0)
         QFile::remove(m_path);
+    return false;
+}
+
+bool LocalStore::setUpEmpty() {
+    if (!m_db.open(m_path, Sqlite::Connection::Open::Existing, busyTimeoutMs))
+        return false;
+    if (m_db.isReadOnly()) {
+        m_failure = StoreFailure::ReadOnly;
         return false;
     }
-    return true;
+    {
+        // The write lock first (waiting out another copy of the program that is setting the file up this moment),
+        // then the look: the tables are made only in a file that is still empty once nobody else can write it.
+        Sqlite::Transaction creation(m_db);
+        if (!creation.isActive())
+            return fail();
+        Sqlite::Statement schemaRows(m_db, "SELECT count(*) FROM sqlite_master");
+        if (!schemaRows.isValid() || !schemaRows.next())
+            return fail();
+        const bool stillEmpty = schemaRows.int64(0) == 0;
+        schemaRows = Sqlite::Statement();
+        if (stillEmpty) {
+            for (const char* statement : schema)
+                if (!exec(statement))
+                    return false;
+            return creation.commit() || fail();
+        }
+    }
+    // Somebody else made it in the meantime: it is an existing database now, and checked as one.
+    return checkOurTables();
 }
 
 bool LocalStore::hasOurTables() {

@@ -28,7 +28,8 @@ struct SavedPosition {
 // next: create a LocalStore where the event starts and let it go out of scope when the event ends.
 //
 // A missing file is created with both tables and the saved-position row, readable by its owner only. An existing
-// file is never changed by opening it: a file that is not ours is reported, not repaired.
+// file is never changed by opening it: a file that is not ours is reported, not repaired. Two copies of the program
+// that start together on a folder without the file both end up with the one that the first of them set up.
 class LocalStore final {
 public:
     static QString fileName();
@@ -77,7 +78,9 @@ public:
 private:
     bool openExisting();
     bool createNew();
+    bool setUpEmpty();
     bool hasOurTables();
+    bool checkOurTables(); // hasOurTables(), a file without them counted as damaged
     bool exec(const char* sql);
     // Classifies the connection's last failure and remembers it; returns false so callers can `return fail()`.
     bool fail();
