@@ -204,32 +204,39 @@ std::optional<qint64> LocalStore::userCount() {
     return q.int64(0);
 }
 
+LocalStore::Seek LocalStore::seek(qint64 offset, std::optional<qint64> knownCount) {
+    if (!knownCount || *knownCount <= 0 || offset < 0 || !m_idIsRowid)
+        return {};
+    // Separate sub-queries: SQLite answers a lone min() or max() of the key from one end of the tree, but scans the
+    // whole table for both in one.
+    Sqlite::Statement ends(m_db, "SELECT (SELECT min(id) FROM allusers), (SELECT max(id) FROM allusers)");
+    if (!ends.isValid() || !ends.next()) {
+        fail();
+        return {false, false, std::nullopt};
+    }
+    const qint64 low = ends.int64(0);
+    const qint64 high = ends.int64(1);
+    // Unique ids, as many as the span between the ends holds: every id in between is there.
+    if (high < low || high - low != *knownCount - 1)
+        return {};
+    if (offset >= *knownCount)
+        return {true, true, std::nullopt};
+    return {true, false, low + offset};
+}
+
 std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
     if (!m_open)
         return std::nullopt;
-    std::optional<qint64> firstId;
-    if (knownCount && *knownCount > 0 && offset >= 0 && m_idIsRowid) {
-        // Separate sub-queries: SQLite answers a lone min() or max() of the key from one end of the tree, but
-        // scans the whole table for both in one.
-        Sqlite::Statement ends(m_db, "SELECT (SELECT min(id) FROM allusers), (SELECT max(id) FROM allusers)");
-        if (!ends.isValid() || !ends.next()) {
-            fail();
-            return std::nullopt;
-        }
-        const qint64 low = ends.int64(0);
-        const qint64 high = ends.int64(1);
-        // Unique ids, as many as the span between the ends holds: every id in between is there.
-        if (high >= low && high - low == *knownCount - 1) {
-            if (offset >= *knownCount)
-                return QVector<UserRecord>{};
-            firstId = low + offset;
-        }
-    }
-    Sqlite::Statement q(m_db, firstId ? "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
-                                        "WHERE id >= ? ORDER BY id LIMIT 10"
-                                      : "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
-                                        "ORDER BY id LIMIT 10 OFFSET ?");
-    if (!q.isValid() || !q.bindInt64(1, firstId ? *firstId : offset)) {
+    const Seek at = seek(offset, knownCount);
+    if (!at.ok)
+        return std::nullopt;
+    if (at.pastEnd)
+        return QVector<UserRecord>{};
+    Sqlite::Statement q(m_db, at.id ? "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
+                                      "WHERE id >= ? ORDER BY id LIMIT 10"
+                                    : "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
+                                      "ORDER BY id LIMIT 10 OFFSET ?");
+    if (!q.isValid() || !q.bindInt64(1, at.id ? *at.id : offset)) {
         fail();
         return std::nullopt;
     }
@@ -244,21 +251,25 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional
     return users;
 }
 
+std::optional<bool> LocalStore::firstRow(Sqlite::Statement& q) {
+    if (q.isValid() && q.next())
+        return true;
+    if (!q.isValid() || q.failed()) {
+        fail();
+        return std::nullopt;
+    }
+    return false;
+}
+
 std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
     if (!m_open)
         return std::nullopt;
     Sqlite::Statement q(m_db, "SELECT gopage, goid FROM myconfig ORDER BY rowid LIMIT 1");
-    if (!q.isValid()) {
-        fail();
+    const std::optional<bool> row = firstRow(q);
+    if (!row)
         return std::nullopt;
-    }
-    if (!q.next()) {
-        if (q.failed()) {
-            fail();
-            return std::nullopt;
-        }
+    if (!*row)
         return std::optional<SavedPosition>{};
-    }
     SavedPosition position;
     position.gopage = q.int32(0);
     if (!q.isNull(1))
@@ -296,6 +307,37 @@ bool LocalStore::forEachSearchable(
     while (q.next())
         visit(q.utf8(0), q.utf8(1), q.utf8(2), q.utf8(3));
     return !q.failed() || fail();
+}
+
+std::optional<bool> LocalStore::searchableAt(
+    qint64 position, const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit) {
+    if (!m_open)
+        return std::nullopt;
+    // The count and the row from one state of the file, the row found by its id where the ids allow it.
+    const Sqlite::ReadTransaction snapshot(m_db);
+    if (!snapshot.isActive()) {
+        fail();
+        return std::nullopt;
+    }
+    const auto users = userCount();
+    if (!users)
+        return std::nullopt;
+    const Seek at = seek(position, users);
+    if (!at.ok)
+        return std::nullopt;
+    if (at.pastEnd || position < 0 || position >= *users)
+        return false;
+    Sqlite::Statement q(m_db,
+                        at.id ? "SELECT userid, username, bnumber, gongb FROM allusers WHERE id = ?"
+                              : "SELECT userid, username, bnumber, gongb FROM allusers ORDER BY id LIMIT 1 OFFSET ?");
+    if (!q.isValid() || !q.bindInt64(1, at.id ? *at.id : position)) {
+        fail();
+        return std::nullopt;
+    }
+    const std::optional<bool> row = firstRow(q);
+    if (row && *row)
+        visit(q.utf8(0), q.utf8(1), q.utf8(2), q.utf8(3));
+    return row;
 }
 
 bool LocalStore::clearAll() {

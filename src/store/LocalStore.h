@@ -64,6 +64,11 @@ public:
     bool
     forEachSearchable(qint64 limit,
                       const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit);
+    // Calls visit as forEachSearchable does for the one user at `position` in id order, read as the file holds it
+    // now. Nothing when the reading failed (the store says why); false when there is no user at that position.
+    std::optional<bool>
+    searchableAt(qint64 position,
+                 const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit);
     // Clearing: every user deleted and the saved position set to page 0, slot 0, in one transaction.
     bool clearAll();
 
@@ -81,6 +86,16 @@ private:
     bool setUpEmpty();
     bool hasOurTables();
     bool checkOurTables(); // hasOurTables(), a file without them counted as damaged
+    // Where the user at an offset in id order stands, found from the ends of the table when its ids have no gaps.
+    struct Seek {
+        bool ok = true;           // false: the reading failed, and the store says why
+        bool pastEnd = false;     // no user stands there
+        std::optional<qint64> id; // its id; nothing when the ids have gaps, or no count was at hand
+    };
+    Seek seek(qint64 offset, std::optional<qint64> knownCount);
+    // Steps to the statement's first row: true when one is in hand, false when there is none, nothing when the
+    // statement failed (the store then says why).
+    std::optional<bool> firstRow(Sqlite::Statement& q);
     bool exec(const char* sql);
     // Classifies the connection's last failure and remembers it; returns false so callers can `return fail()`.
     bool fail();

@@ -113,6 +113,13 @@ bool Connection::inTransaction() const {
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
+std::optional<qint64> Connection::dataVersion() {
+    Statement version(*this, "PRAGMA data_version");
+    if (!version.isValid() || !version.next())
+        return std::nullopt;
+    return version.int64(0);
+}
+
 Statement::Statement(Connection& db, std::string_view sql, Lifetime lifetime)
     : m_db(&db) {
     if (!db.m_db) {

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 #include <sqlite3.h>
 #include <string_view>
 
@@ -42,6 +43,9 @@ public:
     bool isReadOnly() const;
     // Whether a transaction is open; a failure inside one may end it (a full disk, say).
     bool inTransaction() const;
+    // A number that changes whenever another connection has committed to the file since it was last asked, and
+    // never for this connection's own commits; nothing when it can't be read.
+    std::optional<qint64> dataVersion();
 
     // The code and the kind of the last failure on this connection; a later success doesn't clear them.
     int lastFailureCode() const { return m_lastFailure; }
