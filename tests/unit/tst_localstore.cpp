@@ -64,6 +64,7 @@ private Q_SLOTS:
     void createsMissingFile();
     void emptyFileIsSetUpAsNew();
     void emptyFileSetUpMeanwhileByAnother();
+    void emptyFileOfAnotherStaysWhenSettingUpFails();
     void twoCopiesCreateTogether();
     void countsAndPagesInIdOrder();
     void pageReadAcrossGapsInIds();
@@ -152,6 +153,25 @@ void TestLocalStore::emptyFileSetUpMeanwhileByAnother() {
     QVERIFY(position && *position);
     QCOMPARE((*position)->gopage, 7);
     QCOMPARE(StoreFile::scalar(path(), "SELECT count(*) FROM myconfig"), 1);
+}
+
+// An empty file that this process did not make is never removed, even when setting it up fails (a full disk).
+void TestLocalStore::emptyFileOfAnotherStaysWhenSettingUpFails() {
+    const QString folder = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(folder));
+    StoreTrouble::FullDisk disk(folder);
+    if (!disk.mounted())
+        QSKIP("a small tmpfs can't be mounted here (needs root)");
+    const QString file = QDir(folder).filePath(LocalStore::fileName());
+    writeFile(file, {});
+    QVERIFY(disk.fill());
+    {
+        LocalStore store(file);
+        QVERIFY(!store.isOpen());
+        QCOMPARE(store.failure(), StoreFailure::DiskFull);
+    }
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(QFileInfo(file).size(), 0);
 }
 
 // Two copies started together on a folder without a database: both open it, and it is there once both are up.
