@@ -45,7 +45,7 @@ private:
         return hook;
     }
 
-    static int opened(sqlite3* db, const char**, const void*) {
+    static int opened(sqlite3* db, const char**, const sqlite3_api_routines*) {
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Hook::started, nullptr);
         return SQLITE_OK;
     }
