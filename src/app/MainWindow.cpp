@@ -274,12 +274,13 @@ void MainWindow::recordClicked(Field field, int slot) {
 void MainWindow::userid_Click(int index) {
     if (!copyField(Field::UserId, index))
         return;
-    // Only the saved position changes: what the finder has read of the users stays good.
-    m_finder.keepThrough([&] {
+    // Only the saved position changes: what the finder has read of the users stays good, unless somebody else
+    // changed the file too.
+    {
         LocalStore store(m_storePath);
-        if (!store.isOpen() || !store.saveSlot(index))
+        if (!m_finder.keepThrough(store, [&] { return store.saveSlot(index); }))
             reportStoreFailure(store);
-    });
+    }
     m_chain->userNumberCopied(index);
 }
 

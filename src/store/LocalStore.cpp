@@ -52,8 +52,9 @@ QString LocalStore::defaultPath() {
 
 LocalStore::LocalStore(const QString& path)
     : m_path(path) {
+    // An empty file holds nothing to lose (a creation cut short leaves one, and so does another copy of the program
+    // that has only just made it): it is set up like a missing one, unless its tables turn up meanwhile.
     const QFileInfo info(m_path);
-    // An empty file holds nothing to lose (a creation cut short leaves one): it is set up like a missing one.
     m_open = (info.exists() && info.size() > 0) ? openExisting() : createNew();
     if (!m_open)
         m_db.close();
@@ -78,48 +79,69 @@ bool LocalStore::openExisting() {
             m_failure = StoreFailure::CannotOpen;
         return false;
     }
-    if (!hasOurTables()) {
-        if (m_failure == StoreFailure::None || m_failure == StoreFailure::WriteFailed)
-            m_failure = StoreFailure::Damaged;
-        return false;
-    }
-    return true;
+    return checkOurTables();
+}
+
+bool LocalStore::checkOurTables() {
+    if (hasOurTables())
+        return true;
+    if (m_failure == StoreFailure::None || m_failure == StoreFailure::WriteFailed)
+        m_failure = StoreFailure::Damaged;
+    return false;
 }
 
 bool LocalStore::createNew() {
+    // Made here, with O_CREAT|O_EXCL, so that it is the owner's alone from its first byte on (SQLite gives its journal
+    // the same permissions) and so that we know it is ours: only a file this process made may be removed again.
+    bool made = false;
     {
-        // Create the file ourselves so that it is the owner's alone from its first byte on; SQLite gives its
-        // journal the same permissions.
         QFile file(m_path);
-        const bool existedEmpty = file.exists();
-        if (!file.open(existedEmpty ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::NewOnly))) {
-            m_failure = existedEmpty ? StoreFailure::ReadOnly : StoreFailure::CannotCreate;
+        made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (made)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        else if (!file.exists()) {
+            m_failure = StoreFailure::CannotCreate;
             return false;
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    bool ok = m_db.open(m_path, Sqlite::Connection::Open::Existing, busyTimeoutMs);
-    if (ok) {
-        Sqlite::Transaction creation(m_db);
-        ok = creation.isActive();
-        for (const char* statement : schema) {
-            if (!ok)
-                break;
-            ok = m_db.exec(statement);
-        }
-        ok = ok && creation.commit();
-        if (!ok)
-            m_failure = m_db.failure();
-    }
-    if (!ok) {
-        if (m_failure == StoreFailure::None)
-            m_failure = StoreFailure::CannotCreate;
-        m_db.close();
-        // Only a file that we made and that holds nothing is removed.
+    if (setUpEmpty())
+        return true;
+    if (m_failure == StoreFailure::None)
+        m_failure = StoreFailure::CannotCreate;
+    m_db.close();
+    // A file we made and that still holds nothing goes again; anybody else's file stays, whatever it holds.
+    if (made && QFileInfo(m_path).size() == 0)
         QFile::remove(m_path);
+    return false;
+}
+
+bool LocalStore::setUpEmpty() {
+    if (!m_db.open(m_path, Sqlite::Connection::Open::Existing, busyTimeoutMs))
+        return false;
+    if (m_db.isReadOnly()) {
+        m_failure = StoreFailure::ReadOnly;
         return false;
     }
-    return true;
+    {
+        // The write lock first (waiting out another copy of the program that is setting the file up this moment),
+        // then the look: the tables are made only in a file that is still empty once nobody else can write it.
+        Sqlite::Transaction creation(m_db);
+        if (!creation.isActive())
+            return fail();
+        Sqlite::Statement schemaRows(m_db, "SELECT count(*) FROM sqlite_master");
+        if (!schemaRows.isValid() || !schemaRows.next())
+            return fail();
+        const bool stillEmpty = schemaRows.int64(0) == 0;
+        schemaRows = Sqlite::Statement();
+        if (stillEmpty) {
+            for (const char* statement : schema)
+                if (!exec(statement))
+                    return false;
+            return creation.commit() || fail();
+        }
+    }
+    // Somebody else made it in the meantime: it is an existing database now, and checked as one.
+    return checkOurTables();
 }
 
 bool LocalStore::hasOurTables() {
@@ -182,32 +204,39 @@ std::optional<qint64> LocalStore::userCount() {
     return q.int64(0);
 }
 
+LocalStore::Seek LocalStore::seek(qint64 offset, std::optional<qint64> knownCount) {
+    if (!knownCount || *knownCount <= 0 || offset < 0 || !m_idIsRowid)
+        return {};
+    // Separate sub-queries: SQLite answers a lone min() or max() of the key from one end of the tree, but scans the
+    // whole table for both in one.
+    Sqlite::Statement ends(m_db, "SELECT (SELECT min(id) FROM allusers), (SELECT max(id) FROM allusers)");
+    if (!ends.isValid() || !ends.next()) {
+        fail();
+        return {false, false, std::nullopt};
+    }
+    const qint64 low = ends.int64(0);
+    const qint64 high = ends.int64(1);
+    // Unique ids, as many as the span between the ends holds: every id in between is there.
+    if (high < low || high - low != *knownCount - 1)
+        return {};
+    if (offset >= *knownCount)
+        return {true, true, std::nullopt};
+    return {true, false, low + offset};
+}
+
 std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
     if (!m_open)
         return std::nullopt;
-    std::optional<qint64> firstId;
-    if (knownCount && *knownCount > 0 && offset >= 0 && m_idIsRowid) {
-        // Separate sub-queries: SQLite answers a lone min() or max() of the key from one end of the tree, but
-        // scans the whole table for both in one.
-        Sqlite::Statement ends(m_db, "SELECT (SELECT min(id) FROM allusers), (SELECT max(id) FROM allusers)");
-        if (!ends.isValid() || !ends.next()) {
-            fail();
-            return std::nullopt;
-        }
-        const qint64 low = ends.int64(0);
-        const qint64 high = ends.int64(1);
-        // Unique ids, as many as the span between the ends holds: every id in between is there.
-        if (high >= low && high - low == *knownCount - 1) {
-            if (offset >= *knownCount)
-                return QVector<UserRecord>{};
-            firstId = low + offset;
-        }
-    }
-    Sqlite::Statement q(m_db, firstId ? "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
-                                        "WHERE id >= ? ORDER BY id LIMIT 10"
-                                      : "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
-                                        "ORDER BY id LIMIT 10 OFFSET ?");
-    if (!q.isValid() || !q.bindInt64(1, firstId ? *firstId : offset)) {
+    const Seek at = seek(offset, knownCount);
+    if (!at.ok)
+        return std::nullopt;
+    if (at.pastEnd)
+        return QVector<UserRecord>{};
+    Sqlite::Statement q(m_db, at.id ? "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
+                                      "WHERE id >= ? ORDER BY id LIMIT 10"
+                                    : "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
+                                      "ORDER BY id LIMIT 10 OFFSET ?");
+    if (!q.isValid() || !q.bindInt64(1, at.id ? *at.id : offset)) {
         fail();
         return std::nullopt;
     }
@@ -222,21 +251,25 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional
     return users;
 }
 
+std::optional<bool> LocalStore::firstRow(Sqlite::Statement& q) {
+    if (q.isValid() && q.next())
+        return true;
+    if (!q.isValid() || q.failed()) {
+        fail();
+        return std::nullopt;
+    }
+    return false;
+}
+
 std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
     if (!m_open)
         return std::nullopt;
     Sqlite::Statement q(m_db, "SELECT gopage, goid FROM myconfig ORDER BY rowid LIMIT 1");
-    if (!q.isValid()) {
-        fail();
+    const std::optional<bool> row = firstRow(q);
+    if (!row)
         return std::nullopt;
-    }
-    if (!q.next()) {
-        if (q.failed()) {
-            fail();
-            return std::nullopt;
-        }
+    if (!*row)
         return std::optional<SavedPosition>{};
-    }
     SavedPosition position;
     position.gopage = q.int32(0);
     if (!q.isNull(1))
@@ -274,6 +307,37 @@ bool LocalStore::forEachSearchable(
     while (q.next())
         visit(q.utf8(0), q.utf8(1), q.utf8(2), q.utf8(3));
     return !q.failed() || fail();
+}
+
+std::optional<bool> LocalStore::searchableAt(
+    qint64 position, const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit) {
+    if (!m_open)
+        return std::nullopt;
+    // The count and the row from one state of the file, the row found by its id where the ids allow it.
+    const Sqlite::ReadTransaction snapshot(m_db);
+    if (!snapshot.isActive()) {
+        fail();
+        return std::nullopt;
+    }
+    const auto users = userCount();
+    if (!users)
+        return std::nullopt;
+    const Seek at = seek(position, users);
+    if (!at.ok)
+        return std::nullopt;
+    if (at.pastEnd || position < 0 || position >= *users)
+        return false;
+    Sqlite::Statement q(m_db,
+                        at.id ? "SELECT userid, username, bnumber, gongb FROM allusers WHERE id = ?"
+                              : "SELECT userid, username, bnumber, gongb FROM allusers ORDER BY id LIMIT 1 OFFSET ?");
+    if (!q.isValid() || !q.bindInt64(1, at.id ? *at.id : position)) {
+        fail();
+        return std::nullopt;
+    }
+    const std::optional<bool> row = firstRow(q);
+    if (row && *row)
+        visit(q.utf8(0), q.utf8(1), q.utf8(2), q.utf8(3));
+    return row;
 }
 
 bool LocalStore::clearAll() {

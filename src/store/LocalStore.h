@@ -28,7 +28,8 @@ struct SavedPosition {
 // next: create a LocalStore where the event starts and let it go out of scope when the event ends.
 //
 // A missing file is created with both tables and the saved-position row, readable by its owner only. An existing
-// file is never changed by opening it: a file that is not ours is reported, not repaired.
+// file is never changed by opening it: a file that is not ours is reported, not repaired. Two copies of the program
+// that start together on a folder without the file both end up with the one that the first of them set up.
 class LocalStore final {
 public:
     static QString fileName();
@@ -63,6 +64,11 @@ public:
     bool
     forEachSearchable(qint64 limit,
                       const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit);
+    // Calls visit as forEachSearchable does for the one user at `position` in id order, read as the file holds it
+    // now. Nothing when the reading failed (the store says why); false when there is no user at that position.
+    std::optional<bool>
+    searchableAt(qint64 position,
+                 const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit);
     // Clearing: every user deleted and the saved position set to page 0, slot 0, in one transaction.
     bool clearAll();
 
@@ -71,11 +77,25 @@ public:
     QString path() const { return m_path; }
     // For the store's own writers on this thread. A writer on another thread opens a connection of its own.
     Sqlite::Connection& connection() { return m_db; }
+    // Remembers the connection's last failure as the store's, for a caller that worked on connection() itself.
+    void noteFailure() { fail(); }
 
 private:
     bool openExisting();
     bool createNew();
+    bool setUpEmpty();
     bool hasOurTables();
+    bool checkOurTables(); // hasOurTables(), a file without them counted as damaged
+    // Where the user at an offset in id order stands, found from the ends of the table when its ids have no gaps.
+    struct Seek {
+        bool ok = true;           // false: the reading failed, and the store says why
+        bool pastEnd = false;     // no user stands there
+        std::optional<qint64> id; // its id; nothing when the ids have gaps, or no count was at hand
+    };
+    Seek seek(qint64 offset, std::optional<qint64> knownCount);
+    // Steps to the statement's first row: true when one is in hand, false when there is none, nothing when the
+    // statement failed (the store then says why).
+    std::optional<bool> firstRow(Sqlite::Statement& q);
     bool exec(const char* sql);
     // Classifies the connection's last failure and remembers it; returns false so callers can `return fail()`.
     bool fail();

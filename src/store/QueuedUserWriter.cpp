@@ -63,10 +63,11 @@ QueuedUserWriter::QueuedUserWriter(LocalStore& store)
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->start();
     if (!m_thread->isRunning()) {
-        // No thread to be had: the lines are written as they come, through the store's own connection.
+        // No thread to be had (the system's limit reached): the import fails with the store's message. Writing
+        // through the caller's connection instead would break the promise that only the writer's own touches the
+        // file, and its lock waits would freeze the window.
         m_thread.reset();
-        m_direct = std::make_unique<UserWriter>(store);
-        m_ready = m_direct->isReady();
+        m_failure = StoreFailure::WriteFailed;
         return;
     }
     QMutexLocker lock(&m_mutex);
@@ -84,10 +85,6 @@ QueuedUserWriter::~QueuedUserWriter() {
 }
 
 void QueuedUserWriter::write(const UserWriteView& user) {
-    if (m_direct) {
-        m_direct->write(user);
-        return;
-    }
     if (!m_thread) {
         ++m_notStored;
         return;
@@ -161,10 +158,6 @@ void QueuedUserWriter::drain(UserWriter& writer) {
 }
 
 void QueuedUserWriter::finish() {
-    if (m_direct) {
-        m_direct->finish();
-        return;
-    }
     if (!m_thread)
         return;
     flush();
@@ -178,13 +171,13 @@ void QueuedUserWriter::finish() {
 }
 
 qint64 QueuedUserWriter::written() const {
-    return m_direct ? m_direct->written() : m_written;
+    return m_written;
 }
 
 qint64 QueuedUserWriter::notStored() const {
-    return m_direct ? m_direct->notStored() : m_notStored;
+    return m_notStored;
 }
 
 StoreFailure QueuedUserWriter::lastFailure() const {
-    return m_direct ? m_direct->lastFailure() : m_failure;
+    return m_failure;
 }

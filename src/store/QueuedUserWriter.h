@@ -25,7 +25,8 @@ public:
     QueuedUserWriter(const QueuedUserWriter&) = delete;
     QueuedUserWriter& operator=(const QueuedUserWriter&) = delete;
 
-    // False when the writer could not even start (lastFailure() says why); then nothing is written.
+    // False when the writer could not even start (no thread to be had, or its connection could not be opened:
+    // lastFailure() says why); then nothing is written, and nothing is ever written another way.
     bool isReady() const { return m_ready; }
     // The line's texts are copied: they need to last only for the call.
     void write(const UserWriteView& user);
@@ -48,7 +49,6 @@ private:
     void drain(UserWriter& writer);
 
     QString m_path;
-    std::unique_ptr<UserWriter> m_direct; // only when no thread could be started
     std::unique_ptr<Batch> m_batch;
     QMutex m_mutex;
     QWaitCondition m_changed;

@@ -66,6 +66,19 @@ bool Connection::open(const QString& path, Open mode, int busyTimeoutMs) {
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A file can come from anywhere (a copy from another machine, one left in a shared folder): the triggers and
+    // views in its schema must not reach SQLite's shadow tables, its virtual tables or functions with side effects.
+    // A connection that can't be held to that is not used at all.
+    int defensive = 0;
+    int trustedSchema = 1;
+    const int guarded = sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive);
+    const int distrusted =
+        guarded == SQLITE_OK ? sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trustedSchema) : guarded;
+    if (distrusted != SQLITE_OK || defensive != 1 || trustedSchema != 0) {
+        fail(distrusted != SQLITE_OK ? distrusted : SQLITE_CANTOPEN);
+        close();
+        return false;
+    }
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     return true;
 }
@@ -98,6 +111,13 @@ bool Connection::isReadOnly() const {
 
 bool Connection::inTransaction() const {
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+std::optional<qint64> Connection::dataVersion() {
+    Statement version(*this, "PRAGMA data_version");
+    if (!version.isValid() || !version.next())
+        return std::nullopt;
+    return version.int64(0);
 }
 
 Statement::Statement(Connection& db, std::string_view sql, Lifetime lifetime)
@@ -169,6 +189,22 @@ void Transaction::rollback() {
         m_db.exec("ROLLBACK");
         m_db.m_lastFailure = why;
     }
+}
+
+ReadTransaction::ReadTransaction(Connection& db)
+    : m_db(db)
+    , m_own(!db.inTransaction()) {
+    m_active = !m_own || db.exec("BEGIN");
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!m_own || !m_active || !m_db.inTransaction())
+        return;
+    // Nothing was written: ending it only lets the file go. The failure of a read inside stays the one remembered.
+    const int why = m_db.m_lastFailure;
+    if (!m_db.exec("COMMIT"))
+        m_db.exec("ROLLBACK");
+    m_db.m_lastFailure = why;
 }
 
 } // namespace Sqlite

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 #include <sqlite3.h>
 #include <string_view>
 
@@ -29,8 +30,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens the file read-write (SQLite falls back to read-only by itself when the file can't be written); a file
-    // locked by another connection is waited for up to busyTimeoutMs at each statement. False when it could not be
-    // opened: failure() says why.
+    // locked by another connection is waited for up to busyTimeoutMs at each statement. The connection is defensive
+    // and trusts no schema: triggers and views can't write SQLite's shadow tables nor use its virtual tables and
+    // functions with side effects. False when it could not be opened: failure() says why.
     bool open(const QString& path, Open mode, int busyTimeoutMs);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -41,6 +43,9 @@ public:
     bool isReadOnly() const;
     // Whether a transaction is open; a failure inside one may end it (a full disk, say).
     bool inTransaction() const;
+    // A number that changes whenever another connection has committed to the file since it was last asked, and
+    // never for this connection's own commits; nothing when it can't be read.
+    std::optional<qint64> dataVersion();
 
     // The code and the kind of the last failure on this connection; a later success doesn't clear them.
     int lastFailureCode() const { return m_lastFailure; }
@@ -51,6 +56,7 @@ public:
 private:
     friend class Statement;
     friend class Transaction;
+    friend class ReadTransaction;
 
     sqlite3* m_db = nullptr;
     int m_lastFailure = SQLITE_OK;
@@ -144,6 +150,25 @@ public:
 
 private:
     Connection& m_db;
+    bool m_active = false;
+};
+
+// A plain BEGIN on construction, ended when the guard goes: the statements in between read one state of the file,
+// however many they are, as no other connection can commit while it lasts (or, with a write-ahead log, none of its
+// commits is seen). Inside a transaction already open on the connection it does nothing: that one holds the state.
+class ReadTransaction final {
+public:
+    explicit ReadTransaction(Connection& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    // False when BEGIN failed; the connection says why.
+    bool isActive() const { return m_active; }
+
+private:
+    Connection& m_db;
+    bool m_own = false; // began here, not inside another
     bool m_active = false;
 };
 

@@ -51,6 +51,20 @@ QByteArray FindIndex::fold(QStringView text) {
     return folded;
 }
 
+bool FindIndex::holds(QStringView text, std::initializer_list<QByteArrayView> fields) {
+    const QByteArray needle = fold(text);
+    if (needle.isEmpty())
+        return false;
+    QByteArray folded;
+    for (QByteArrayView field : fields) {
+        folded.clear();
+        appendFolded(folded, field);
+        if (folded.contains(needle))
+            return true;
+    }
+    return false;
+}
+
 void FindIndex::reserve(qsizetype users, qsizetype bytes) {
     m_starts.reserve(static_cast<size_t>(users));
     m_text.reserve(bytes);

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QStringView>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
     // ASCII's letters, digits and signs (as Chinese input methods type them) as those; everything else as it
     // stands. A NUL, which separates the fields in the index, reads as U+FFFD. The result is UTF-8.
     static QByteArray fold(QStringView text);
+
+    // Whether one of a user's fields (UTF-8, as the file holds them) contains the text, compared as findNext
+    // compares it: the check of a match against the file as it is now.
+    static bool holds(QStringView text, std::initializer_list<QByteArrayView> fields);
 
     // Adds the next user in id order, its fields in UTF-8 as the file holds them.
     void append(QByteArrayView userid, QByteArrayView username, QByteArrayView bnumber, QByteArrayView address);

@@ -5,6 +5,13 @@ namespace PageQuery {
 std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText, std::optional<qint64> knownUsers) {
     if (!store.isOpen())
         return std::nullopt;
+    // The count and the rows from one state of the file: an import committing between them would show a page that
+    // doesn't match its counter (or a page read by ids that have moved).
+    const Sqlite::ReadTransaction snapshot(store.connection());
+    if (!snapshot.isActive()) {
+        store.noteFailure();
+        return std::nullopt;
+    }
     const auto users = knownUsers ? knownUsers : store.userCount();
     if (!users)
         return std::nullopt;
@@ -26,6 +33,13 @@ OpeningView readOpeningView(const QString& storePath) {
     LocalStore store(storePath);
     // A file that can't be written would fail only at the first click or import: refuse it now.
     if (!store.isOpen() || !store.checkWritable()) {
+        view.storeFailure = store.errorMessage();
+        return view;
+    }
+    // The count, the saved position and the page from one state of the file.
+    const Sqlite::ReadTransaction snapshot(store.connection());
+    if (!snapshot.isActive()) {
+        store.noteFailure();
         view.storeFailure = store.errorMessage();
         return view;
     }

@@ -14,8 +14,9 @@ struct PageContent {
 
 namespace PageQuery {
 
-// Reads the page that the page box's text names. On failure the store says why. knownUsers: the user count that
-// this same event has just read, so a table of many users is not counted a second time.
+// Reads the page that the page box's text names, the count and the rows from one state of the file. On failure the
+// store says why. knownUsers: the user count that this same event has just read inside a read transaction that is
+// still open on the store (Sqlite::ReadTransaction), so a table of many users is not counted a second time.
 std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText,
                                     std::optional<qint64> knownUsers = std::nullopt);
 

@@ -5,6 +5,7 @@
 #include "platform/GlobalKey.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreFile.h"
 #include "support/StoredUsers.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -134,6 +138,44 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->told().size(), 1);
         QCOMPARE(marked(), QStringList{u"userid_4"_s});
         QCOMPARE(clipboard(), u"0300000004"_s);
+    }
+
+    // Another program moves a name to another customer, and names a third, while a click's saving of the slot waits
+    // for the file: the finds after it give the customers that hold the texts now.
+    void findAfterAnotherProgramCommitsDuringAClick() {
+        m_dialogs->inputs = {u"名5"_s};
+        item("findUser")->trigger();
+        QCOMPARE(clipboard(), u"0300000005"_s);
+
+        std::promise<bool> holding;
+        std::thread other([&] {
+            StoreFile::Connection db(m_path);
+            const bool began = db.exec("BEGIN IMMEDIATE") &&
+                               db.exec("UPDATE allusers SET username = CASE userid WHEN '0300000005' THEN '名X' "
+                                       "WHEN '0300000007' THEN '名5' ELSE '新来的' END "
+                                       "WHERE userid IN ('0300000005', '0300000007', '0300000008')");
+            holding.set_value(began);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well within the store's busy timeout
+            db.exec(began ? "COMMIT" : "ROLLBACK");
+        });
+        const bool began = holding.get_future().get();
+        m_window->userid_Click(1);
+        other.join();
+        QVERIFY(began);
+        QCOMPARE(savedSlot(), 1);
+
+        // First the text that nobody held before, which no check of a match can bring back.
+        m_dialogs->inputs = {u"新来的"_s, u"名5"_s};
+        item("findUser")->trigger();
+        QCOMPARE(clipboard(), u"0300000008"_s);
+        item("findUser")->trigger();
+        QCOMPARE(clipboard(), u"0300000007"_s);
+        QCOMPARE(marked(), QStringList{u"userid_7"_s});
+        QCOMPARE(m_dialogs->told(), QStringList{});
+
+        // The names as the other tests know them.
+        QVERIFY(StoreFile::execOn(m_path, "UPDATE allusers SET username = '名' || (id - 1) "
+                                          "WHERE userid IN ('0300000005', '0300000007', '0300000008')"));
     }
 
     void globalKeyWalksTheFields() {

@@ -2,12 +2,18 @@
 // changed between two finds.
 #include "store/LocalStore.h"
 #include "store/UserWriter.h"
+#include "support/CommitBetween.h"
 #include "support/FileChecks.h"
 #include "support/StoreFile.h"
 #include "view/CustomerFinder.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,6 +90,71 @@ private Q_SLOTS:
         QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(5));
         QVERIFY(StoreFile::execOn(m_path, "DELETE FROM allusers WHERE userid = '0300000009'"));
         QVERIFY(!finder.findNext(u"新来的"_s, -1).position);
+    }
+
+    // Another program moves a name from one customer to another in a way the finder's look at the file can't see:
+    // with a write-ahead log (SQLite's change counter stands still), the same size, the times set back. A find
+    // gives the customer that holds the text now; a text that nobody holds any more is found nowhere.
+    void matchIsCheckedAgainstTheFile() {
+        const QString path = m_dir.filePath(u"unseen.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        // A gap in the ids: the user at a position is found by stepping, not by its id.
+        QVERIFY(StoreFile::execOn(path, "PRAGMA journal_mode = WAL; DELETE FROM allusers WHERE id = 2"));
+        CustomerFinder finder(path);
+        QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
+        QCOMPARE(finder.findNext(u"王五"_s, -1).position.value_or(-1), qsizetype(2));
+
+        struct stat before {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+        QVERIFY(StoreFile::execOn(path, "UPDATE allusers SET username = CASE id WHEN 1 THEN '李三' ELSE '张三' END "
+                                        "WHERE id IN (1, 4)"));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        struct stat after {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_size, before.st_size);
+        QVERIFY(!QFile::exists(path + u"-wal"_s));
+
+        QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(2));
+        QVERIFY(!finder.findNext(u"王五"_s, -1).position);
+    }
+
+    // The program's own click saves the slot without the users being read again; a commit of another program that
+    // lands while that click waits for the file is not taken for the program's own: a text it brought is found.
+    void ownWriteKeepsWhatWasReadAndNoMore() {
+        const QString path = m_dir.filePath(u"own.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        CustomerFinder finder(path);
+        QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
+        const auto saveSlot = [&](int slot) {
+            LocalStore store(path);
+            return finder.keepThrough(store, [&] { return store.saveSlot(slot); });
+        };
+        {
+            // Reading every user's fields is the one statement that names them all in id order.
+            CommitBetween::Hook reads(path, {}, "ORDER BY id LIMIT ?1", 0);
+            QVERIFY(saveSlot(3));
+            QVERIFY(saveSlot(3)); // the same value again is a commit all the same
+            QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
+            QCOMPARE(reads.seen(), 0);
+        }
+
+        std::promise<bool> holding;
+        std::thread other([&] {
+            StoreFile::Connection db(path);
+            const bool began = db.exec("BEGIN IMMEDIATE") &&
+                               db.exec("UPDATE allusers SET username = '新来的' WHERE userid = '0300000002'");
+            holding.set_value(began);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well within the store's busy timeout
+            db.exec(began ? "COMMIT" : "ROLLBACK");
+        });
+        const bool began = holding.get_future().get();
+        const bool saved = saveSlot(4);
+        other.join();
+        QVERIFY(began);
+        QVERIFY(saved);
+        QCOMPARE(StoreFile::scalar(path, "SELECT goid FROM myconfig"), 4);
+        QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(1));
     }
 
     void unusableFileIsReported() {

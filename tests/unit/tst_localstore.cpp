@@ -16,6 +16,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +63,9 @@ private Q_SLOTS:
     void init();
     void createsMissingFile();
     void emptyFileIsSetUpAsNew();
+    void emptyFileSetUpMeanwhileByAnother();
+    void emptyFileOfAnotherStaysWhenSettingUpFails();
+    void twoCopiesCreateTogether();
     void countsAndPagesInIdOrder();
     void pageReadAcrossGapsInIds();
     void savedPositionWrites();
@@ -112,6 +120,83 @@ void TestLocalStore::emptyFileIsSetUpAsNew() {
     LocalStore store(path());
     QVERIFY(store.isOpen());
     QCOMPARE(store.userCount(), std::optional<qint64>(0));
+}
+
+// Another copy of the program made the file a moment ago and is setting it up: we wait for it and open what it made,
+// never setting the file up a second time nor removing it.
+void TestLocalStore::emptyFileSetUpMeanwhileByAnother() {
+    writeFile(path(), {});
+    std::promise<bool> holding;
+    std::thread other([&, file = path()] {
+        StoreFile::Connection db(file);
+        const bool began =
+            db.exec("BEGIN IMMEDIATE") &&
+            db.exec("CREATE TABLE allusers (id INTEGER PRIMARY KEY, userid TEXT, username TEXT, bnumber TEXT, "
+                    "jing TEXT, wei TEXT, gongb TEXT, wz TEXT, adress TEXT); "
+                    "CREATE TABLE myconfig (gopage INTEGER, goid INTEGER); INSERT INTO myconfig VALUES (7, 3)");
+        holding.set_value(began);
+        // Well within the store's busy timeout.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        db.exec(began ? "COMMIT" : "ROLLBACK");
+    });
+    const bool began = holding.get_future().get();
+    bool opened = false;
+    std::optional<std::optional<SavedPosition>> position;
+    {
+        LocalStore store(path());
+        opened = store.isOpen();
+        position = store.savedPosition();
+    }
+    other.join();
+    QVERIFY(began);
+    QVERIFY(opened);
+    QVERIFY(position && *position);
+    QCOMPARE((*position)->gopage, 7);
+    QCOMPARE(StoreFile::scalar(path(), "SELECT count(*) FROM myconfig"), 1);
+}
+
+// An empty file that this process did not make is never removed, even when setting it up fails (a full disk).
+void TestLocalStore::emptyFileOfAnotherStaysWhenSettingUpFails() {
+    const QString folder = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(folder));
+    StoreTrouble::FullDisk disk(folder);
+    if (!disk.mounted())
+        QSKIP("a small tmpfs can't be mounted here (needs root)");
+    const QString file = QDir(folder).filePath(LocalStore::fileName());
+    writeFile(file, {});
+    QVERIFY(disk.fill());
+    {
+        LocalStore store(file);
+        QVERIFY(!store.isOpen());
+        QCOMPARE(store.failure(), StoreFailure::DiskFull);
+    }
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(QFileInfo(file).size(), 0);
+}
+
+// Two copies started together on a folder without a database: both open it, and it is there once both are up.
+void TestLocalStore::twoCopiesCreateTogether() {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const QString file = m_dir->filePath(QStringLiteral("try%1.mdb").arg(attempt));
+        std::latch start(2);
+        std::array<bool, 2> opened{};
+        std::array<StoreFailure, 2> failures{};
+        const auto copy = [&](int which) {
+            start.arrive_and_wait();
+            LocalStore store(file);
+            opened[which] = store.isOpen();
+            failures[which] = store.failure();
+        };
+        std::thread first(copy, 0);
+        std::thread second(copy, 1);
+        first.join();
+        second.join();
+        const QString tried = QStringLiteral("attempt %1").arg(attempt);
+        QVERIFY2(opened[0] && opened[1],
+                 qPrintable(tried + QStringLiteral(": failures %1, %2").arg(int(failures[0])).arg(int(failures[1]))));
+        QVERIFY2(QFile::exists(file), qPrintable(tried));
+        QCOMPARE(StoreFile::scalar(file, "SELECT count(*) FROM myconfig"), 1);
+    }
 }
 
 void TestLocalStore::countsAndPagesInIdOrder() {

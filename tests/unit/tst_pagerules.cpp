@@ -3,6 +3,8 @@
 
 #include "common/Texts.h"
 #include "store/LocalStore.h"
+#include "support/CommitBetween.h"
+#include "support/StoreFile.h"
 #include "support/StoredUsers.h"
 #include "view/PageQuery.h"
 #include "view/PageRules.h"
@@ -12,6 +14,7 @@
 #include <cfenv>
 
 using namespace PageRules;
+using namespace Qt::Literals::StringLiterals;
 
 using OptPage = std::optional<qint16>;
 Q_DECLARE_METATYPE(OptPage)
@@ -31,6 +34,8 @@ private Q_SLOTS:
     void slotTextsShortenAndStripAddress();
     void viewOnRealFiles_data();
     void viewOnRealFiles();
+    void pageAndCounterFromOneState_data();
+    void pageAndCounterFromOneState();
 };
 
 void TestPageRules::readsPageNumber_data() {
@@ -263,6 +268,46 @@ void TestPageRules::viewOnRealFiles() {
         QCOMPARE(texts.jing, QStringLiteral("113.%1").arg(i));
         QCOMPARE(texts.wei, QStringLiteral("23.%1").arg(i));
     }
+}
+
+// Another program deletes the first ten of 25 users just as the page's rows are about to be read, after the count:
+// the page shown is still the one its counter counts (the deletion waits for the reading, and lands afterwards).
+void TestPageRules::pageAndCounterFromOneState_data() {
+    QTest::addColumn<bool>("opening");
+    QTest::newRow("page box") << false;
+    QTest::newRow("opening view") << true;
+}
+
+void TestPageRules::pageAndCounterFromOneState() {
+    QFETCH(bool, opening);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(LocalStore::fileName());
+    QVERIFY(StoredUsers::add(path, 25));
+    QVERIFY(StoreFile::execOn(path, "UPDATE myconfig SET gopage = 3"));
+
+    std::optional<PageContent> content;
+    {
+        // The second statement that reads the users: the first counts them.
+        CommitBetween::Hook other(path, "DELETE FROM allusers WHERE id <= 10", "FROM allusers", 2);
+        if (opening) {
+            content = PageQuery::readOpeningView(path).page;
+        } else {
+            LocalStore store(path);
+            content = PageQuery::loadPage(store, QStringLiteral("3"));
+        }
+        QVERIFY(other.ran());
+    }
+    QVERIFY(content);
+    QStringList shown;
+    for (const SlotTexts& slot : content->slots)
+        shown << slot.userid;
+    QCOMPARE(content->users, qint64(25));
+    QCOMPARE(shown, (QStringList{u"U20"_s, u"U21"_s, u"U22"_s, u"U23"_s, u"U24"_s}));
+    // The file was only held for the reading.
+    QVERIFY(StoreFile::execOn(path, "DELETE FROM allusers WHERE id <= 10"));
+    LocalStore store(path);
+    QCOMPARE(store.userCount(), std::optional<qint64>(15));
 }
 
 QTEST_GUILESS_MAIN(TestPageRules)

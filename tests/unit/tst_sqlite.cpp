@@ -67,6 +67,48 @@ private Q_SLOTS:
         QVERIFY(other.exec("ROLLBACK"));
     }
 
+    // A file prepared by someone else: what its schema runs on our statements' behalf can't write SQLite's shadow
+    // tables nor use a virtual table, whereas the same statement on a plain connection does both.
+    void schemaOfAnotherIsNotTrusted_data() {
+        QTest::addColumn<QByteArray>("schema");
+        QTest::addColumn<QByteArray>("statement");
+        QTest::newRow("trigger writes a shadow table") << QByteArray("CREATE TRIGGER t_after AFTER UPDATE ON t BEGIN "
+                                                                     "INSERT INTO f_data VALUES (99, x'00'); END")
+                                                       << QByteArray("UPDATE t SET a = 2");
+        QTest::newRow("trigger writes a virtual table")
+            << QByteArray("CREATE TRIGGER t_after AFTER UPDATE ON t BEGIN INSERT INTO f (a) VALUES ('x'); END")
+            << QByteArray("UPDATE t SET a = 2");
+        QTest::newRow("view reads a virtual table")
+            << QByteArray("CREATE VIEW v AS SELECT a FROM f") << QByteArray("SELECT count(*) FROM v");
+        QTest::newRow("direct write to a shadow table") << QByteArray() << QByteArray("DELETE FROM f_data");
+    }
+    void schemaOfAnotherIsNotTrusted() {
+        QFETCH(QByteArray, schema);
+        QFETCH(QByteArray, statement);
+        m_path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".db"_s);
+        {
+            StoreFile::Connection other(m_path);
+            QVERIFY(other.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1); "
+                               "CREATE VIRTUAL TABLE f USING fts5(a); INSERT INTO f (a) VALUES ('y')"));
+            if (!schema.isEmpty())
+                QVERIFY(other.exec(schema.constData()));
+        }
+        const auto shadowRows = [this] { return StoreFile::scalar(m_path, "SELECT count(*) FROM f_data"); };
+        const int before = shadowRows();
+        QVERIFY(before > 0);
+
+        Sqlite::Connection db(m_path, Sqlite::Connection::Open::Existing, 100);
+        QVERIFY(db.isOpen());
+        QVERIFY(!db.exec(statement.constData()));
+        QCOMPARE(db.failure(), StoreFailure::WriteFailed);
+        QCOMPARE(StoreFile::scalar(m_path, "SELECT a FROM t"), 1);
+        QCOMPARE(shadowRows(), before);
+
+        // The same on a connection that trusts the schema: the statement goes through, so it is the connection's
+        // guard that stopped it above.
+        QVERIFY(StoreFile::execOn(m_path, statement.constData()));
+    }
+
     // Bound as UTF-8 without a copy and read back as the same text: NUL characters, characters outside the BMP and
     // the empty text (which stays text, never NULL).
     void textsComeBackUnchanged_data() {

@@ -5,9 +5,18 @@
 #include "store/UserWriter.h"
 #include "store/WriteAheadLog.h"
 #include "support/StoreFile.h"
+#include "support/StoreTrouble.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <csignal>
+#include <grp.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -132,6 +141,57 @@ private Q_SLOTS:
         QCOMPARE(writer.written(), 0);
         QCOMPARE(writer.notStored(), 1);
         QVERIFY(other.exec("ROLLBACK"));
+        QCOMPARE(rows(path), QStringList{});
+    }
+
+    // No writer thread to be had: the writer says so and stores nothing, rather than writing through the caller's
+    // connection. Run in a child process that, as another account, has reached its limit of threads.
+    void queuedWriterWithoutAThreadWritesNothing() {
+        if (geteuid() != 0)
+            QSKIP("needs root to leave it for an account with a limit of threads");
+        const QString path = newStore();
+        QVERIFY(!path.isEmpty());
+        enum : int { Refused = 0, Ready = 1, OtherFailure = 2, Counted = 4, NoLimit = 64, NoSwitch = 65 };
+        const pid_t child = fork();
+        if (child == 0) {
+            LocalStore store(path);
+            const rlimit none{0, 0};
+            if (setrlimit(RLIMIT_NPROC, &none) != 0 || setgroups(0, nullptr) != 0 ||
+                setresgid(StoreTrouble::nobody, StoreTrouble::nobody, StoreTrouble::nobody) != 0 ||
+                setresuid(StoreTrouble::nobody, StoreTrouble::nobody, StoreTrouble::nobody) != 0)
+                _exit(NoSwitch);
+            pthread_t probe;
+            if (pthread_create(
+                    &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
+                pthread_join(probe, nullptr);
+                _exit(NoLimit);
+            }
+            QueuedUserWriter writer(store);
+            writer.write(line(u"A", u"一"));
+            writer.finish();
+            int code = writer.isReady() ? Ready : Refused;
+            if (writer.lastFailure() != StoreFailure::WriteFailed)
+                code |= OtherFailure;
+            if (writer.written() != 0 || writer.notStored() != 1)
+                code |= Counted;
+            _exit(code);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (clock.elapsed() > 30000) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                QFAIL("the child did not end");
+            }
+            QThread::msleep(10);
+        }
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == NoLimit || WEXITSTATUS(status) == NoSwitch)
+            QSKIP("a limit of threads can't be imposed here");
+        QCOMPARE(WEXITSTATUS(status), int(Refused));
         QCOMPARE(rows(path), QStringList{});
     }
 };
