@@ -281,7 +281,7 @@ SQLULEN declaredChars(SQLHSTMT statement, SQLUSMALLINT column) {
         return 0;
     // A number or a date reads as more characters than its precision: the display size says how many.
     const SQLLEN chars = std::max(size, display);
-    if (size <= 0 || chars <= 0 || static_cast<SQLULEN>(chars) > longestDeclared)
+    if (chars <= 0 || static_cast<SQLULEN>(chars) > longestDeclared)
         return 0;
     return static_cast<SQLULEN>(chars);
 }
