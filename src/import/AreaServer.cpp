@@ -335,6 +335,18 @@ struct AreaServer::Statement {
     bool rowArrived(SQLULEN row) const {
         return status[row] == SQL_ROW_SUCCESS || status[row] == SQL_ROW_SUCCESS_WITH_INFO;
     }
+    // Whether every bound value of the row came whole. A length the driver could not tell (SQL_NO_TOTAL) or one
+    // beyond the buffer, which holds any value of the declared length, is a value it could not convert: such a
+    // value is never cut, nor taken as empty.
+    bool boundValuesWhole(SQLULEN row, const std::array<int, columns>& numbers) const {
+        for (size_t i = 0; i < columns; ++i) {
+            const SQLLEN bytes = numbers[i] < 0 ? SQL_NULL_DATA : length(i, row);
+            if (bytes != SQL_NULL_DATA &&
+                (bytes < 0 || bytes % 2 != 0 || static_cast<SQLULEN>(bytes) / sizeof(SQLWCHAR) > chars[i]))
+                return false;
+        }
+        return true;
+    }
 
     ~Statement() {
         if (handle != SQL_NULL_HSTMT) {
@@ -501,7 +513,13 @@ bool AreaServer::selectArea(const QString& area) {
 }
 
 bool AreaServer::rowsInHand() const {
-    return m_statement && m_statement->current < m_statement->fetched;
+    if (!m_statement)
+        return false;
+    const Statement& st = *m_statement;
+    for (SQLULEN r = st.current; r < st.fetched; ++r)
+        if (st.rowArrived(r))
+            return true;
+    return false;
 }
 
 bool AreaServer::fetchRows() {
@@ -538,6 +556,12 @@ bool AreaServer::fetchRows() {
         st.last = true;
         return false;
     }
+    // A row whose values did not come whole is marked as the driver marks the rows it could not convert, before any
+    // row of the block is handed out.
+    if (!st.wholeValues)
+        for (SQLULEN r = 0; r < st.fetched; ++r)
+            if (st.rowArrived(r) && !st.boundValuesWhole(r, m_columns))
+                st.status[r] = SQL_ROW_ERROR;
     if (st.wholeValues && st.rowArrived(0)) {
         for (const size_t i : st.columnOrder) {
             if (m_columns[i] >= 0 && !readWhole(st.handle, static_cast<SQLUSMALLINT>(m_columns[i]), &st.values[i])) {
@@ -570,17 +594,10 @@ bool AreaServer::takeRow(std::size_t r, AreaRow* row) const {
             *targets[i] = QStringView(st.values[i]);
             continue;
         }
-        // A length the driver could not tell (SQL_NO_TOTAL) or one beyond the buffer, which holds any value of the
-        // declared length, is a value it could not convert: never cut nor taken as empty.
         const SQLLEN length = st.length(i, r);
-        if (length == SQL_NULL_DATA) {
-            *targets[i] = QStringView(empty, 0);
-            continue;
-        }
-        if (length < 0 || length % 2 != 0 || static_cast<SQLULEN>(length) / sizeof(SQLWCHAR) > st.chars[i])
-            return false;
-        *targets[i] =
-            QStringView(reinterpret_cast<const char16_t*>(st.value(i, r)), static_cast<qsizetype>(length / 2));
+        *targets[i] = length == SQL_NULL_DATA ? QStringView(empty, 0)
+                                              : QStringView(reinterpret_cast<const char16_t*>(st.value(i, r)),
+                                                            static_cast<qsizetype>(length / 2));
     }
     return true;
 }

@@ -613,16 +613,35 @@ private Q_SLOTS:
 
     // A server that stalls in the middle of the rows: what arrived before the stall reaches the file within the
     // group time, not when the next row (or the timeout) comes. The file is read from another connection meanwhile.
+    // Also when the last rows in hand before the stall are unreadable ones, which are never stored.
+    void stalledServerRowsReachTheFile_data() {
+        QTest::addColumn<int>("unreadable");
+        QTest::newRow("every row readable") << 0;
+        QTest::newRow("the last 11 rows of the block before the stall unreadable") << 11;
+    }
     void stalledServerRowsReachTheFile() {
+        QFETCH(int, unreadable);
         constexpr int beforeStall = 1000;
+        constexpr int blockEnd = beforeStall / 64 * 64; // the last row of the last whole block of the fetch
         QVector<ServerUser> users;
         for (int i = 1; i <= 2 * beforeStall; ++i)
             users << user(QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0')), area, QStringLiteral("110,21"),
                           QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        QHash<QString, QByteArray> unreadableRows;
+        QList<qint64> unreadableNumbers;
+        for (int i = blockEnd - unreadable + 1; i <= blockEnd; ++i) {
+            unreadableRows.insert(*users[i - 1].userid, QByteArray("abc\x81"));
+            if (unreadableNumbers.size() < 10)
+                unreadableNumbers << i;
+        }
         TdsServer::Options options;
         options.stallAfter = beforeStall;
         options.idleSeconds = 15;
+        if (unreadable > 0)
+            options.columnTypes = {u"adress=varchar(8000)"_s};
         QVERIFY(m_server->setUsers(users));
+        for (auto it = unreadableRows.cbegin(); it != unreadableRows.cend(); ++it)
+            QVERIFY(m_server->setBytes(it.key(), "adress", it.value()));
         QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
         QVERIFY(m_server->writeSettingsBeside(m_storePath, 2, 6));
 
@@ -633,7 +652,7 @@ private Q_SLOTS:
             finished = true;
         });
         // The rows come in blocks; the block that the stall cut short is not handed out before the timeout.
-        constexpr int handedOut = beforeStall - 64;
+        const int handedOut = beforeStall - 64 - unreadable;
         qsizetype onDisk = 0;
         QElapsedTimer clock;
         clock.start();
@@ -645,8 +664,11 @@ private Q_SLOTS:
         importer.join();
         QVERIFY2(onDisk >= handedOut, qPrintable(QStringLiteral("%1 rows on disk").arg(onDisk)));
         QVERIFY(stillStalled);
-        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaStoppedEarly(area, beforeStall)});
-        QCOMPARE(localUsers(m_storePath).size(), beforeStall);
+        QString told = Texts::areaStoppedEarly(area, beforeStall - unreadable);
+        if (unreadable > 0)
+            told += Texts::crlf + Texts::areaRowsUnreadable(unreadable, unreadableNumbers);
+        QCOMPARE(run.dialogs.told(), QStringList{told});
+        QCOMPARE(localUsers(m_storePath).size(), beforeStall - unreadable);
     }
 
     // Rows the file refuses, every one of them: the import ends as an import (title, view) and says why, without
