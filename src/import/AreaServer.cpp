@@ -85,6 +85,14 @@ bool isLoginRefusal(int native) {
 }
 // 4060: the database named in the login can't be opened.
 constexpr int cannotOpenDatabase = 4060;
+
+// The link failed (08S01) or the server did not answer in time (HYT00, HYT01).
+bool linkLost(const QList<AreaServer::Diagnostic>& diagnostics) {
+    return std::any_of(diagnostics.cbegin(), diagnostics.cend(), [](const AreaServer::Diagnostic& d) {
+        return d.state == QLatin1String("08S01") || d.state == QLatin1String("HYT00") ||
+               d.state == QLatin1String("HYT01");
+    });
+}
 } // namespace
 
 // The ODBC environment and connection, freed in reverse order.
@@ -160,9 +168,8 @@ AreaServer::Failure AreaServer::explainConnectFailure(const QList<Diagnostic>& d
     if (failure != Failure::Unreachable || m_settings.encryption == AreaServerSettings::Encryption::Off)
         return failure;
     // A link that failed or timed out is no question of TLS, and asking again would only wait as long once more.
-    for (const Diagnostic& d : diagnostics)
-        if (d.state == QLatin1String("08S01") || d.state == QLatin1String("HYT00") || d.state == QLatin1String("HYT01"))
-            return failure;
+    if (linkLost(diagnostics))
+        return failure;
     const bool mustEncrypt =
         m_settings.encryption == AreaServerSettings::Encryption::Require || !m_settings.caFile.isEmpty();
     // The drivers say "no connection" alike for a server without TLS, a certificate refused and no server at all.
@@ -565,10 +572,19 @@ bool AreaServer::fetchRows() {
     if (st.wholeValues && st.rowArrived(0)) {
         for (const size_t i : st.columnOrder) {
             if (m_columns[i] >= 0 && !readWhole(st.handle, static_cast<SQLUSMALLINT>(m_columns[i]), &st.values[i])) {
+                const QList<Diagnostic> said = diagnosticsOf(SQL_HANDLE_STMT, st.handle);
                 noteDriverMessage(QStringLiteral("column %1 of row %2 not readable as text: ")
                                       .arg(QLatin1String(importedFields[i]))
                                       .arg(m_rowsRead + 1) +
-                                  driverDiagnostics(SQL_HANDLE_STMT, st.handle));
+                                  describe(said));
+                // A driver that streams long values (Microsoft's does; FreeTDS holds the row) reads them from the
+                // connection: one that broke or timed out there ends the rows, as in a fetch.
+                if (linkLost(said)) {
+                    m_failure = Failure::Broken;
+                    st.last = true;
+                    st.fetched = 0;
+                    return false;
+                }
                 st.status[0] = SQL_ROW_ERROR;
                 break;
             }

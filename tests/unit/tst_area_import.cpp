@@ -587,11 +587,16 @@ private Q_SLOTS:
     // stay stored and the message says it stopped early.
     void brokenMidRows_data() {
         QTest::addColumn<bool>("stall");
-        QTest::newRow("dropped after 12 rows") << false;
-        QTest::newRow("stalled after 12 rows") << true;
+        QTest::addColumn<QStringList>("columnTypes");
+        QTest::newRow("dropped after 12 rows") << false << QStringList();
+        QTest::newRow("stalled after 12 rows") << true << QStringList();
+        // Rows then come one per fetch, their values read whole.
+        QTest::newRow("dropped after 12 rows, adress NVARCHAR(MAX)") << false << QStringList{u"adress=nvarchar(max)"_s};
+        QTest::newRow("stalled after 12 rows, adress NVARCHAR(MAX)") << true << QStringList{u"adress=nvarchar(max)"_s};
     }
     void brokenMidRows() {
         QFETCH(bool, stall);
+        QFETCH(QStringList, columnTypes);
         QVector<ServerUser> users;
         for (int i = 1; i <= 30; ++i)
             users << user(QStringLiteral("U%1").arg(i, 2, 10, QLatin1Char('0')), area, QStringLiteral("110,21"),
@@ -599,6 +604,7 @@ private Q_SLOTS:
         TdsServer::Options options;
         (stall ? options.stallAfter : options.dropAfter) = 12;
         options.idleSeconds = 8;
+        options.columnTypes = columnTypes;
         startServer(users, options);
         Run run;
         QElapsedTimer clock;
