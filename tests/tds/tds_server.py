@@ -512,10 +512,10 @@ def main():
     options = parser.parse_args()
 
     types = {}
-    for spec in options.column:
-        name, _, kind = spec.partition("=")
+    for given in options.column:
+        name, _, kind = given.partition("=")
         if kind.lower() not in COLUMN_TYPES:
-            parser.error(f"--column {spec}: the type is one of " + ", ".join(COLUMN_TYPES))
+            parser.error(f"--column {given}: the type is one of " + ", ".join(COLUMN_TYPES))
         types[name.lower()] = kind.lower()
     table = Table(options.db, types)
     activity = Activity()
