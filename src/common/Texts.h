@@ -259,6 +259,16 @@ inline QString areaStoppedEarly(const QString& area, qint64 stored) {
 inline QString areaNotStored(qint64 notStored, const QString& why) {
     return QStringLiteral("\r\n其中") + QString::number(notStored) + QStringLiteral("户未能保存到本地：") + why;
 }
+// Server rows whose values the driver could not read whole as text: how many, and the first by their number among
+// the rows.
+inline QString areaRowsUnreadable(qint64 rows, const QList<qint64>& first) {
+    QStringList numbers;
+    for (const qint64 number : first)
+        numbers << QString::number(number);
+    return QStringLiteral("服务器发来的") + QString::number(rows) + QStringLiteral("户数据（第") +
+           numbers.join(QStringLiteral("、")) + (rows > first.size() ? QStringLiteral("行等") : QStringLiteral("行")) +
+           QStringLiteral("）无法完整转换为文字，没有导入。请联系管理员核对这些用户的数据。");
+}
 
 // Finding a customer
 inline const QString findPrompt =

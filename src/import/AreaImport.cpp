@@ -118,7 +118,8 @@ void AreaImport::run() {
     }
 
     AreaRow row;
-    if (!server->selectArea(area) || !server->next(&row)) {
+    bool rowInHand = server->selectArea(area) && server->next(&row);
+    if (!rowInHand && server->rowsRead() == 0) {
         // The view follows the file: a view of deleted users would copy them into the other program.
         if (deleted)
             showFirstPage();
@@ -139,9 +140,10 @@ void AreaImport::run() {
         m_dialogs.tell(Store::failureMessage(writer.lastFailure()));
         return;
     }
-    qint64 count = 0;
-    do {
-        ++count;
+    // The count is of the rows the server returned, those it sent unreadable included: they are counted, not
+    // stored, and named at the end.
+    for (; rowInHand; rowInHand = server->next(&row)) {
+        const qint64 count = server->rowsRead();
         if (count % 10 == 0)
             m_window.setTitle(progressTitle(count, row));
         const Coordinates coordinates = coordinatesOf(row);
@@ -149,23 +151,33 @@ void AreaImport::run() {
         // The next rows come from the server, which may keep us waiting: what arrived so far is stored meanwhile.
         if (!server->rowsInHand())
             writer.flush();
-    } while (server->next(&row));
+    }
     writer.finish();
+    const qint64 count = server->rowsRead();
     const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;
+    const qint64 unreadable = server->rowsRefused();
+    const QString unreadableRows = Texts::areaRowsUnreadable(unreadable, server->refusedRows());
     server.reset();
 
     showFirstPage();
     m_window.setTitle(Texts::areaDoneTitle(count));
     QString done;
     if (writer.written() == 0) {
-        // Not one row reached the file: that is no finished import, only the reason why.
-        done = Store::failureMessage(writer.lastFailure());
+        // Not one row reached the file: that is no finished import, only the reasons why.
+        QStringList why;
+        if (writer.notStored() > 0)
+            why << Store::failureMessage(writer.lastFailure());
+        if (unreadable > 0)
+            why << unreadableRows;
         if (stoppedEarly)
-            done = Texts::areaStoppedEarly(area, 0) + Texts::crlf + done;
+            why.prepend(Texts::areaStoppedEarly(area, 0));
+        done = why.join(Texts::crlf);
     } else {
         done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
         if (writer.notStored() > 0)
             done += Texts::areaNotStored(writer.notStored(), Store::failureMessage(writer.lastFailure()));
+        if (unreadable > 0)
+            done += Texts::crlf + unreadableRows;
     }
     if (const auto users = store.userCount(); users && *users > maxReachableUsers)
         done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);

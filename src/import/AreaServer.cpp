@@ -84,6 +84,14 @@ bool isLoginRefusal(int native) {
 }
 // 4060: the database named in the login can't be opened.
 constexpr int cannotOpenDatabase = 4060;
+
+// The link failed (08S01) or the server did not answer in time (HYT00, HYT01).
+bool linkLost(const QList<AreaServer::Diagnostic>& diagnostics) {
+    return std::any_of(diagnostics.cbegin(), diagnostics.cend(), [](const AreaServer::Diagnostic& d) {
+        return d.state == QLatin1String("08S01") || d.state == QLatin1String("HYT00") ||
+               d.state == QLatin1String("HYT01");
+    });
+}
 } // namespace
 
 // The ODBC environment and connection, freed in reverse order.
@@ -159,9 +167,8 @@ AreaServer::Failure AreaServer::explainConnectFailure(const QList<Diagnostic>& d
     if (failure != Failure::Unreachable || m_settings.encryption == AreaServerSettings::Encryption::Off)
         return failure;
     // A link that failed or timed out is no question of TLS, and asking again would only wait as long once more.
-    for (const Diagnostic& d : diagnostics)
-        if (d.state == QLatin1String("08S01") || d.state == QLatin1String("HYT00") || d.state == QLatin1String("HYT01"))
-            return failure;
+    if (linkLost(diagnostics))
+        return failure;
     const bool mustEncrypt =
         m_settings.encryption == AreaServerSettings::Encryption::Require || !m_settings.caFile.isEmpty();
     // The drivers say "no connection" alike for a server without TLS, a certificate refused and no server at all.
@@ -226,10 +233,17 @@ AreaServer::Failure AreaServer::open(const QString& password) {
 }
 
 namespace {
-// Room for an nvarchar(4000) value; a longer one is cut here (the fields read are names, numbers and positions).
-constexpr SQLLEN columnChars = 4000;
+// The least room a bound column gets: an nvarchar(4000) value. A column the server declares longer (up to
+// varchar(8000)) gets room for its declared length, so a bound value always arrives whole.
+constexpr SQLULEN columnChars = 4000;
+// The longest text SQL Server declares with a length; a longer one, or (MAX), has none to size a buffer by.
+constexpr SQLULEN longestDeclared = 8000;
 // Rows fetched per driver call: one call a row costs more than the rows themselves.
 constexpr SQLULEN rowsPerFetch = 64;
+// The piece of a long value read per SQLGetData call, in characters with the terminating NUL.
+constexpr SQLLEN pieceChars = 4096;
+// How many refused rows the final message names by number.
+constexpr int refusedRowsNamed = 10;
 
 // The fields the import reads, in the order of AreaRow and of AreaServer::m_columns.
 constexpr const char* importedFields[] = {"userid", "username", "bnumber", "adress", "gongb", "wz2", "box"};
@@ -256,6 +270,21 @@ int columnOf(const QStringList& names, const char* field) {
             return static_cast<int>(i) + 1;
     return -1;
 }
+
+// The characters a column's values can take as text, from what the driver declares for it; 0 when there is no
+// such bound ((MAX), text, or a length beyond any that SQL Server declares).
+SQLULEN declaredChars(SQLHSTMT statement, SQLUSMALLINT column) {
+    SQLLEN size = 0;
+    SQLLEN display = 0;
+    if (!SQL_SUCCEEDED(SQLColAttributeW(statement, column, SQL_DESC_LENGTH, nullptr, 0, nullptr, &size)) ||
+        !SQL_SUCCEEDED(SQLColAttributeW(statement, column, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display)))
+        return 0;
+    // A number or a date reads as more characters than its precision: the display size says how many.
+    const SQLLEN chars = std::max(size, display);
+    if (chars <= 0 || static_cast<SQLULEN>(chars) > longestDeclared)
+        return 0;
+    return static_cast<SQLULEN>(chars);
+}
 } // namespace
 
 void AreaServer::noteDriverMessage(const QString& message) {
@@ -279,22 +308,45 @@ bool AreaServer::setQueryTimeout(void* statement, int seconds) {
 }
 
 // The area name goes as NVARCHAR (a server without a Chinese code page can't match 8-bit text against it) and the
-// columns come back as UTF-16 into bound buffers, many rows per driver call.
+// columns come back as UTF-16: into bound buffers, many rows per driver call, when every column read has a declared
+// length; otherwise one row per call, each value read whole piece by piece.
 struct AreaServer::Statement {
+    static constexpr size_t columns = std::size(importedFields);
+
     SQLHSTMT handle = SQL_NULL_HSTMT;
     std::vector<SQLWCHAR> area;
     SQLLEN areaLength = 0;
-    std::vector<SQLWCHAR> buffers; // column after column, rowsPerFetch values each
-    std::vector<SQLLEN> lengths;   // the same layout, one length each
+    bool wholeValues = false;             // one row per fetch, the values read with SQLGetData
+    std::array<SQLULEN, columns> chars{}; // room of a bound column, in characters without the NUL
+    std::array<size_t, columns> offsets{};
+    std::vector<SQLWCHAR> buffers;              // column after column, rowsPerFetch values each
+    std::vector<SQLLEN> lengths;                // rowsPerFetch for each column, one length each
+    std::array<std::u16string, columns> values; // the row in hand, when the values are read whole
+    std::array<size_t, columns> columnOrder{};  // the fields by column number: the order SQLGetData reads them in
     std::array<SQLUSMALLINT, rowsPerFetch> status{};
     SQLULEN fetched = 0; // rows in the buffers
     SQLULEN current = 0; // the next of them to hand out
     bool last = false;   // no fetch after the rows in hand
 
     const SQLWCHAR* value(size_t column, SQLULEN row) const {
-        return buffers.data() + (column * rowsPerFetch + row) * (columnChars + 1);
+        return buffers.data() + offsets[column] + row * (chars[column] + 1);
     }
     SQLLEN length(size_t column, SQLULEN row) const { return lengths[column * rowsPerFetch + row]; }
+    bool rowArrived(SQLULEN row) const {
+        return status[row] == SQL_ROW_SUCCESS || status[row] == SQL_ROW_SUCCESS_WITH_INFO;
+    }
+    // Whether every bound value of the row came whole. A length the driver could not tell (SQL_NO_TOTAL) or one
+    // beyond the buffer, which holds any value of the declared length, is a value it could not convert: such a
+    // value is never cut, nor taken as empty.
+    bool boundValuesWhole(SQLULEN row, const std::array<int, columns>& numbers) const {
+        for (size_t i = 0; i < columns; ++i) {
+            const SQLLEN bytes = numbers[i] < 0 ? SQL_NULL_DATA : length(i, row);
+            if (bytes != SQL_NULL_DATA &&
+                (bytes < 0 || bytes % 2 != 0 || static_cast<SQLULEN>(bytes) / sizeof(SQLWCHAR) > chars[i]))
+                return false;
+        }
+        return true;
+    }
 
     ~Statement() {
         if (handle != SQL_NULL_HSTMT) {
@@ -303,6 +355,49 @@ struct AreaServer::Statement {
         }
     }
 };
+
+namespace {
+// One value of the row in hand, read whole with SQLGetData piece after piece; NULL reads as empty. False when the
+// driver can't give it whole as text (it can't convert it).
+bool readWhole(SQLHSTMT statement, SQLUSMALLINT column, std::u16string* out) {
+    out->clear();
+    SQLWCHAR piece[pieceChars];
+    constexpr SQLLEN room = (pieceChars - 1) * static_cast<SQLLEN>(sizeof(SQLWCHAR)); // bytes before the NUL
+    // A piece that isn't the last carries at least pieceChars - 3 characters (a pair that would not fit waits for
+    // the next), so this ends; the bound only guards against a driver that never says the value is done.
+    constexpr size_t longest = size_t(1) << 28;
+    while (out->size() < longest) {
+        SQLLEN length = 0;
+        const SQLRETURN r = SQLGetData(statement, column, SQL_C_WCHAR, piece, sizeof piece, &length);
+        if (r == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        if (length == SQL_NULL_DATA)
+            return true;
+        if (length >= 0 && length <= room) { // the last piece
+            if (length % 2 != 0)
+                return false;
+            out->append(reinterpret_cast<const char16_t*>(piece), static_cast<size_t>(length) / 2);
+            return true;
+        }
+        // More follows. Its length is either known (the piece is full) or not (SQL_NO_TOTAL: a text the driver
+        // converts from a code page, where the piece ends before the NUL it wrote).
+        size_t chars = pieceChars - 1;
+        if (length == SQL_NO_TOTAL) {
+            chars = static_cast<size_t>(std::find(piece, piece + pieceChars, SQLWCHAR(0)) - piece);
+            // Far from full: the driver stopped at a character it could not convert (or at a NUL in the text, which
+            // can't be told apart from it). Either way the value is not whole.
+            if (chars + 3 < pieceChars)
+                return false;
+        } else if (length < 0) {
+            return false;
+        }
+        out->append(reinterpret_cast<const char16_t*>(piece), chars);
+    }
+    return false;
+}
+} // namespace
 
 bool AreaServer::prepareStatement() {
     const SQLHDBC dbc = m_handles->dbc;
@@ -362,6 +457,10 @@ bool AreaServer::selectArea(const QString& area) {
         return false;
     }
     Statement& st = *m_statement;
+    st.fetched = st.current = 0;
+    st.last = false;
+    m_rowsRead = m_rowsRefused = 0;
+    m_refusedRows.clear();
     st.area.assign(area.utf16(), area.utf16() + area.size());
     st.area.push_back(0);
     st.areaLength = static_cast<SQLLEN>(area.size() * sizeof(SQLWCHAR));
@@ -374,69 +473,161 @@ bool AreaServer::selectArea(const QString& area) {
     if (!SQL_SUCCEEDED(executed))
         return fail(SQL_HANDLE_STMT, st.handle);
 
-    // The fields by name, wherever the server's table has them.
+    // The fields by name, wherever the server's table has them. A bound buffer holds any value of its column; a
+    // column without a declared length ((MAX)) has its values read whole, one row at a time.
     const QStringList names = columnNames(st.handle);
-    for (size_t i = 0; i < m_columns.size(); ++i)
+    st.wholeValues = false;
+    size_t room = 0;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
         m_columns[i] = columnOf(names, importedFields[i]);
-    st.buffers.assign(m_columns.size() * rowsPerFetch * (columnChars + 1), 0);
+        if (m_columns[i] < 0)
+            continue;
+        const SQLULEN declared = declaredChars(st.handle, static_cast<SQLUSMALLINT>(m_columns[i]));
+        st.wholeValues = st.wholeValues || declared == 0;
+        st.chars[i] = std::max(columnChars, declared);
+        st.offsets[i] = room;
+        room += rowsPerFetch * (st.chars[i] + 1);
+    }
     st.lengths.assign(m_columns.size() * rowsPerFetch, SQL_NULL_DATA);
+    const SQLULEN rows = st.wholeValues ? 1 : rowsPerFetch;
     SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-    SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowsPerFetch), 0);
+    SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
     SQLSetStmtAttr(st.handle, SQL_ATTR_ROWS_FETCHED_PTR, &st.fetched, 0);
     SQLSetStmtAttr(st.handle, SQL_ATTR_ROW_STATUS_PTR, st.status.data(), 0);
+    if (st.wholeValues) { // nothing bound: SQLGetData may then read any column, in column order
+        std::iota(st.columnOrder.begin(), st.columnOrder.end(), size_t(0));
+        std::sort(st.columnOrder.begin(), st.columnOrder.end(),
+                  [this](size_t a, size_t b) { return m_columns[a] < m_columns[b]; });
+        return true;
+    }
+    st.buffers.assign(room, 0);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i] < 0)
             continue;
-        if (!SQL_SUCCEEDED(SQLBindCol(st.handle, static_cast<SQLUSMALLINT>(m_columns[i]), SQL_C_WCHAR,
-                                      const_cast<SQLWCHAR*>(st.value(i, 0)), (columnChars + 1) * sizeof(SQLWCHAR),
-                                      &st.lengths[i * rowsPerFetch])))
+        if (!SQL_SUCCEEDED(SQLBindCol(
+                st.handle, static_cast<SQLUSMALLINT>(m_columns[i]), SQL_C_WCHAR, const_cast<SQLWCHAR*>(st.value(i, 0)),
+                static_cast<SQLLEN>((st.chars[i] + 1) * sizeof(SQLWCHAR)), &st.lengths[i * rowsPerFetch])))
             return fail(SQL_HANDLE_STMT, st.handle);
     }
     return true;
 }
 
 bool AreaServer::rowsInHand() const {
-    return m_statement && m_statement->current < m_statement->fetched;
+    if (!m_statement)
+        return false;
+    const Statement& st = *m_statement;
+    for (SQLULEN r = st.current; r < st.fetched; ++r)
+        if (st.rowArrived(r))
+            return true;
+    return false;
+}
+
+bool AreaServer::fetchRows() {
+    Statement& st = *m_statement;
+    if (st.last)
+        return false;
+    st.fetched = 0;
+    st.current = 0;
+    const SQLRETURN result = SQLFetch(st.handle);
+    if (result == SQL_NO_DATA) {
+        st.last = true;
+        return false;
+    }
+    const SQLULEN arrived = std::min(st.fetched, st.wholeValues ? SQLULEN(1) : rowsPerFetch);
+    if (result != SQL_SUCCESS)
+        noteDriverMessage(driverDiagnostics(SQL_HANDLE_STMT, st.handle));
+    bool rowError = false;
+    for (SQLULEN r = 0; r < arrived; ++r)
+        rowError = rowError || st.status[r] == SQL_ROW_ERROR;
+    // A row the driver could not convert ends its block with an error, yet the rows after it still come: only an
+    // error without such a row is the connection's. (A broken connection, or the query timeout on a server that
+    // stopped answering: the rows that did arrive before it are still handed out.)
+    if (!SQL_SUCCEEDED(result) && !rowError) {
+        m_failure = Failure::Broken;
+        st.last = true;
+        SQLULEN good = 0;
+        while (good < arrived && st.rowArrived(good))
+            ++good;
+        st.fetched = good;
+    } else {
+        st.fetched = arrived;
+    }
+    if (st.fetched == 0) {
+        st.last = true;
+        return false;
+    }
+    // A row whose values did not come whole is marked as the driver marks the rows it could not convert, before any
+    // row of the block is handed out.
+    if (!st.wholeValues)
+        for (SQLULEN r = 0; r < st.fetched; ++r)
+            if (st.rowArrived(r) && !st.boundValuesWhole(r, m_columns))
+                st.status[r] = SQL_ROW_ERROR;
+    if (st.wholeValues && st.rowArrived(0)) {
+        for (const size_t i : st.columnOrder) {
+            if (m_columns[i] >= 0 && !readWhole(st.handle, static_cast<SQLUSMALLINT>(m_columns[i]), &st.values[i])) {
+                const QList<Diagnostic> said = diagnosticsOf(SQL_HANDLE_STMT, st.handle);
+                noteDriverMessage(QStringLiteral("column %1 of row %2 not readable as text: ")
+                                      .arg(QLatin1String(importedFields[i]))
+                                      .arg(m_rowsRead + 1) +
+                                  describe(said));
+                // A driver that streams long values (Microsoft's does; FreeTDS holds the row) reads them from the
+                // connection: one that broke or timed out there ends the rows, as in a fetch.
+                if (linkLost(said)) {
+                    m_failure = Failure::Broken;
+                    st.last = true;
+                    st.fetched = 0;
+                    return false;
+                }
+                st.status[0] = SQL_ROW_ERROR;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool AreaServer::takeRow(std::size_t r, AreaRow* row) const {
+    const Statement& st = *m_statement;
+    if (!st.rowArrived(r))
+        return false;
+    QStringView* targets[] = {&row->userid, &row->username, &row->bnumber, &row->adress,
+                              &row->gongb,  &row->wz2,      &row->box};
+    // A field the table lacks, or NULL, reads as empty text (not as a null view: the writer stores it as such).
+    static constexpr char16_t empty[] = u"";
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i] < 0) {
+            *targets[i] = QStringView(empty, 0);
+            continue;
+        }
+        if (st.wholeValues) {
+            *targets[i] = QStringView(st.values[i]);
+            continue;
+        }
+        const SQLLEN length = st.length(i, r);
+        *targets[i] = length == SQL_NULL_DATA ? QStringView(empty, 0)
+                                              : QStringView(reinterpret_cast<const char16_t*>(st.value(i, r)),
+                                                            static_cast<qsizetype>(length / 2));
+    }
+    return true;
 }
 
 bool AreaServer::next(AreaRow* row) {
     if (!m_statement)
         return false;
     Statement& st = *m_statement;
-    if (st.current >= st.fetched) {
-        if (st.last)
+    for (;;) {
+        if (st.current >= st.fetched && !fetchRows())
             return false;
-        st.fetched = 0;
-        st.current = 0;
-        const SQLRETURN result = SQLFetch(st.handle);
-        if (result == SQL_NO_DATA) {
-            st.last = true;
-            return false;
-        }
-        if (!SQL_SUCCEEDED(result)) {
-            // A broken connection, or the query timeout on a server that stopped answering. The rows that did
-            // arrive before it are still handed out.
-            noteDriverMessage(driverDiagnostics(SQL_HANDLE_STMT, st.handle));
-            m_failure = Failure::Broken;
-            st.last = true;
-            SQLULEN good = 0;
-            while (good < st.fetched && good < rowsPerFetch &&
-                   (st.status[good] == SQL_ROW_SUCCESS || st.status[good] == SQL_ROW_SUCCESS_WITH_INFO))
-                ++good;
-            st.fetched = good;
-            if (good == 0)
-                return false;
-        }
+        const SQLULEN r = st.current++;
+        ++m_rowsRead;
+        if (takeRow(r, row))
+            return true;
+        // Not handed out as a customer: counted, and named by its place among the rows.
+        if (m_refusedRows.size() < refusedRowsNamed)
+            qCInfo(lcAreaServer).noquote() << "server row" << m_rowsRead << "not read whole: status" << st.status[r]
+                                           << "- the driver said last:" << m_driverMessage;
+        ++m_rowsRefused;
+        if (m_refusedRows.size() < refusedRowsNamed)
+            m_refusedRows << m_rowsRead;
     }
-    const SQLULEN r = st.current++;
-    QStringView* targets[] = {&row->userid, &row->username, &row->bnumber, &row->adress,
-                              &row->gongb,  &row->wz2,      &row->box};
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const SQLLEN length = m_columns[i] < 0 ? SQL_NULL_DATA : st.length(i, r);
-        // NULL reads as empty text; a longer value than the buffer holds is cut at its end.
-        const qsizetype chars =
-            length < 0 ? 0 : qMin<qsizetype>(length / static_cast<SQLLEN>(sizeof(SQLWCHAR)), columnChars);
-        *targets[i] = QStringView(reinterpret_cast<const char16_t*>(st.value(i, r)), chars);
-    }
-    return true;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -78,6 +79,12 @@ public:
     bool next(AreaRow* row);
     // Whether next() can give a row without asking the server (and perhaps waiting on it).
     bool rowsInHand() const;
+    // The rows the area statement has returned so far, those not handed out included.
+    qint64 rowsRead() const { return m_rowsRead; }
+    // Rows the driver could not give whole as text (a value it could not convert): never handed out. The first
+    // few of them by their number among the rows read, from 1.
+    qint64 rowsRefused() const { return m_rowsRefused; }
+    QList<qint64> refusedRows() const { return m_refusedRows; }
     Failure failure() const { return m_failure; }
     // What the driver said last, for the developer's eyes (never holds the password); also logged to lcAreaServer.
     QString driverMessage() const { return m_driverMessage; }
@@ -89,6 +96,8 @@ private:
     bool connectDriver(const QString& connectionString, QList<Diagnostic>* diagnostics);
     Failure explainConnectFailure(const QList<Diagnostic>& diagnostics);
     bool prepareStatement();
+    bool fetchRows();
+    bool takeRow(std::size_t row, AreaRow* out) const;
 
     AreaServerSettings m_settings;
     QueryTimeout m_queryTimeout;
@@ -99,6 +108,9 @@ private:
     std::unique_ptr<Statement> m_statement;
     std::array<int, 7> m_columns{};
     Failure m_failure = Failure::None;
+    qint64 m_rowsRead = 0;
+    qint64 m_rowsRefused = 0;
+    QList<qint64> m_refusedRows;
     QString m_driverMessage;
     QString m_refusedSetting;
 };

@@ -30,6 +30,8 @@ struct TdsServerOptions {
     int stallAfter = -1;
     bool neverAnswer = false;
     bool tls = false; // insist on TLS inside PRELOGIN, with a self-signed certificate made for the run
+    // Columns sent as another type than NVARCHAR(4000): "adress=nvarchar(max)", "adress=varchar(8000)" and so on.
+    QStringList columnTypes;
     double idleSeconds = 20;
 };
 
@@ -63,6 +65,23 @@ public:
         return db.execEach("INSERT INTO allusers VALUES (?,?,?,?,?,?,?,?,?)", rows);
     }
 
+    // Makes one value of a user (its field by name) these bytes, which the server sends as they are, unconverted.
+    bool setBytes(const QString& userid, const char* field, const QByteArray& bytes) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* update = nullptr;
+        const QByteArray sql = QByteArray("UPDATE allusers SET ") + field + " = ? WHERE userid = ?";
+        const QByteArray id = userid.toUtf8();
+        const bool ok =
+            sqlite3_open(QFile::encodeName(databasePath()).constData(), &db) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql.constData(), -1, &update, nullptr) == SQLITE_OK &&
+            sqlite3_bind_blob(update, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_bind_text(update, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1;
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+        return ok;
+    }
+
     // Starts the server; false (with the reason in error()) when it did not say its port within five seconds.
     bool start(const Options& options = Options()) {
         stop();
@@ -84,6 +103,8 @@ public:
             args << QStringLiteral("--database") << options.database;
         if (options.neverAnswer)
             args << QStringLiteral("--never-answer");
+        for (const QString& column : options.columnTypes)
+            args << QStringLiteral("--column") << column;
         if (options.tls) {
             if (!makeCertificate(m_folder, QStringLiteral("server"))) {
                 m_error = QStringLiteral("openssl could not make the server's certificate");

@@ -3,7 +3,10 @@
 
 It answers what FreeTDS (ODBC, tsql, bsqldb) sends: PRELOGIN, LOGIN7 with the password checked,
 SQL batches and sp_executesql RPCs. The one statement it really runs is the area statement, against the
-`allusers` table of an SQLite file; every column comes back as NVARCHAR, NULLs included. LIKE behaves as SQL
+`allusers` table of an SQLite file; every column comes back as NVARCHAR(4000), NULLs included, unless --column gives
+it another type: NVARCHAR(MAX) or VARCHAR(MAX) (sent as PLP chunks of unknown total length, as SQL Server may
+stream them), or VARCHAR(8000); VARCHAR text is in the collation's code page. A BLOB in the table goes out as its
+bytes, unconverted: a value the client can't convert. LIKE behaves as SQL
 Server's does on Unicode text: case-insensitive, %, _, [...] and [^...], trailing blanks significant.
 
 Without --tls-cert it offers no encryption (ENCRYPT_NOT_SUP). With a certificate and key it insists on TLS, as a
@@ -108,31 +111,53 @@ def env_change(kind, new, old=""):
     return b"\xE3" + struct.pack("<H", len(body)) + body
 
 
+# The column types --column can give, with their TDS type, their size on the wire and the encoding of their text.
+COLUMN_TYPES = {"nvarchar": (0xE7, 8000, "utf-16-le"), "nvarchar(max)": (0xE7, 0xFFFF, "utf-16-le"),
+                "varchar(8000)": (0xA7, 8000, SERVER_CODEPAGE), "varchar(max)": (0xA7, 0xFFFF, SERVER_CODEPAGE)}
+PLP_NULL, PLP_UNKNOWN_LENGTH = 0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFE
+PLP_CHUNK = 3000  # bytes; SQL Server's chunks don't follow characters either, so one may end inside a character
+
+
+def column_value(kind, value):
+    """One value of a row in the column's wire format; bytes go out as they are."""
+    tds_type, size, encoding = COLUMN_TYPES[kind]
+    if size == 0xFFFF:
+        if value is None:
+            return struct.pack("<Q", PLP_NULL)
+        data = value if isinstance(value, bytes) else value.encode(encoding)
+        chunks = b"".join(struct.pack("<I", len(data[i:i + PLP_CHUNK])) + data[i:i + PLP_CHUNK]
+                          for i in range(0, len(data), PLP_CHUNK))
+        return struct.pack("<Q", PLP_UNKNOWN_LENGTH) + chunks + struct.pack("<I", 0)
+    if value is None:
+        return b"\xFF\xFF"
+    data = (value if isinstance(value, bytes) else value.encode(encoding))[:size]
+    return struct.pack("<H", len(data)) + data
+
+
 class Table:
     """The server's allusers, read once; rows pre-encoded so that the server is never the slow side."""
 
-    def __init__(self, path):
+    def __init__(self, path, types=None):
         con = sqlite3.connect(path)
         self.columns = [r[1] for r in con.execute("pragma table_info(allusers)")]
         index = {name.lower(): i for i, name in enumerate(self.columns)}
+        kinds = [(types or {}).get(name.lower(), "nvarchar") for name in self.columns]
         self.rows = []
         for values in con.execute("select * from allusers"):
-            texts = [None if v is None else str(v) for v in values]
+            texts = [v.decode("utf-8", "replace") if isinstance(v, bytes) else None if v is None else str(v)
+                     for v in values]
             encoded = bytearray(b"\xD1")
-            for t in texts:
-                if t is None:
-                    encoded += b"\xFF\xFF"
-                else:
-                    data = t.encode("utf-16-le")[:8000]
-                    encoded += struct.pack("<H", len(data)) + data
+            for kind, value in zip(kinds, values):
+                encoded += column_value(kind, value if value is None or isinstance(value, bytes) else str(value))
             self.rows.append((texts, bytes(encoded)))
         con.close()
         self.gongb, self.wz2 = index["gongb"], index["wz2"]
         self.box, self.getid = index["box"], index["getid"]
         meta = bytearray(b"\x81" + struct.pack("<H", len(self.columns)))
-        for name in self.columns:
+        for name, kind in zip(self.columns, kinds):
+            tds_type, size, _ = COLUMN_TYPES[kind]
             meta += struct.pack("<IH", 0, 0x0009)  # user type; nullable, updateable unknown
-            meta += b"\xE7" + struct.pack("<H", 8000) + COLLATION + b_varchar(name)
+            meta += bytes([tds_type]) + struct.pack("<H", size) + COLLATION + b_varchar(name)
         self.metadata = bytes(meta)
 
     def area(self, pattern):
@@ -482,9 +507,17 @@ def main():
     parser.add_argument("--log", help="append what the clients send to this file")
     parser.add_argument("--tls-cert", help="PEM certificate: insist on TLS, negotiated inside PRELOGIN")
     parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
+    parser.add_argument("--column", action="append", default=[], metavar="NAME=TYPE",
+                        help="send this column as TYPE: " + ", ".join(COLUMN_TYPES))
     options = parser.parse_args()
 
-    table = Table(options.db)
+    types = {}
+    for given in options.column:
+        name, _, kind = given.partition("=")
+        if kind.lower() not in COLUMN_TYPES:
+            parser.error(f"--column {given}: the type is one of " + ", ".join(COLUMN_TYPES))
+        types[name.lower()] = kind.lower()
+    table = Table(options.db, types)
     activity = Activity()
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 class RecordingWindow final : public ImportWindow {
@@ -56,6 +58,24 @@ ServerUser user(const QString& userid, const QString& area, const QString& wz2, 
 
 const QString area = QStringLiteral("城东1号台区");
 
+// Texts of exactly n UTF-16 characters that change along their length, so that a piece lost, doubled or moved shows.
+// Chinese from GBK's range, digits between; `pairs` adds a character outside the BMP (two UTF-16 units) now and then.
+QString varied(qsizetype n, bool chinese, bool latin, bool pairs) {
+    QString text;
+    for (int i = 0; text.size() < n; ++i) {
+        if (pairs && i % 97 == 0)
+            text += QStringLiteral("😀");
+        if (chinese)
+            text += QChar(char16_t(0x4E00 + (i * 7) % 20000));
+        if (latin)
+            text += QString::number(i);
+    }
+    text.truncate(n);
+    if (text.back().isHighSurrogate())
+        text.back() = QLatin1Char('x');
+    return text;
+}
+
 // Everything logged in the area server's category while a test runs.
 QStringList serverLog;
 void captureServerLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
@@ -75,8 +95,12 @@ class TestAreaImport final : public QObject {
     QString m_storePath;
     TdsServer::Options m_options;
 
-    void startServer(const QVector<ServerUser>& users, const TdsServer::Options& options = TdsServer::Options()) {
+    // The users' adress values in `rawAdresses` go out as these bytes, unconverted.
+    void startServer(const QVector<ServerUser>& users, const TdsServer::Options& options = TdsServer::Options(),
+                     const QHash<QString, QByteArray>& rawAdresses = {}) {
         QVERIFY(m_server->setUsers(users));
+        for (auto it = rawAdresses.cbegin(); it != rawAdresses.cend(); ++it)
+            QVERIFY(m_server->setBytes(it.key(), "adress", it.value()));
         QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
         QVERIFY(m_server->writeSettingsBeside(m_storePath));
     }
@@ -294,6 +318,94 @@ private Q_SLOTS:
                      .match(stored.first())
                      .hasMatch(),
                  qPrintable(stored.first()));
+    }
+
+    // A value longer than the buffer a column is bound to, or in a column without a declared length, is stored
+    // whole: never cut, never empty. It sits between short rows, which come through as well.
+    void longValuesArriveWhole_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("adress");
+        QTest::newRow("nvarchar(max), 10,000 characters") << u"nvarchar(max)"_s << varied(10000, true, true, true);
+        QTest::newRow("nvarchar(max), 4,001 characters") << u"nvarchar(max)"_s << varied(4001, true, true, true);
+        QTest::newRow("nvarchar(max), 4,000 characters") << u"nvarchar(max)"_s << varied(4000, true, true, true);
+        QTest::newRow("nvarchar(4000), 4,000 characters") << u"nvarchar"_s << varied(4000, true, true, true);
+        QTest::newRow("varchar(8000), 8,000 Latin characters")
+            << u"varchar(8000)"_s << varied(8000, false, true, false);
+        QTest::newRow("varchar(8000), 4,001 Latin characters")
+            << u"varchar(8000)"_s << varied(4001, false, true, false);
+        QTest::newRow("varchar(8000), 4,000 Chinese characters in 8,000 bytes")
+            << u"varchar(8000)"_s << varied(4000, true, false, false);
+        QTest::newRow("varchar(max), 10,000 mixed characters, chunks that split a character")
+            << u"varchar(max)"_s << varied(10000, true, true, false);
+    }
+    void longValuesArriveWhole() {
+        QFETCH(QString, type);
+        QFETCH(QString, adress);
+        QVector<ServerUser> users{user(u"L1"_s, area, u"110,21"_s, u"1"_s), user(u"L2"_s, area, u"110,21"_s, u"2"_s),
+                                  user(u"L3"_s, area, u"110,21"_s, u"3"_s)};
+        users[1].adress = adress;
+        TdsServer::Options options;
+        options.columnTypes = {u"adress="_s + type};
+        startServer(users, options);
+        Run run;
+        import(run, inputsFor(area), {false});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 3)});
+        // The server's adress is the local gongb.
+        const QList<QStringList> stored =
+            StoreFile::Connection(m_storePath).rows("SELECT userid, gongb FROM allusers ORDER BY id");
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[1].value(1).size(), adress.size());
+        QVERIFY(stored[1].value(1) == adress);
+        QCOMPARE(stored[0], (QStringList{u"L1"_s, u"址L1"_s}));
+        QCOMPARE(stored[2], (QStringList{u"L3"_s, u"址L3"_s}));
+    }
+
+    // A row with a value the driver can't convert (text cut inside its last character) is no customer: it is
+    // counted with the rows, not stored, and named in the final message. The rows after it, in the same block of
+    // the fetch or not, are stored.
+    void unreadableRow_data() {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("varchar(8000): rows fetched in blocks") << u"varchar(8000)"_s;
+        QTest::newRow("varchar(max): values read piece by piece") << u"varchar(max)"_s;
+    }
+    void unreadableRow() {
+        QFETCH(QString, type);
+        QVector<ServerUser> users;
+        for (int i = 1; i <= 5; ++i)
+            users << user(u"U%1"_s.arg(i), area, u"110,21"_s, QString::number(i));
+        TdsServer::Options options;
+        options.columnTypes = {u"adress="_s + type};
+        startServer(users, options, {{u"U3"_s, QByteArray("abc\x81")}});
+        Run run;
+        import(run, inputsFor(area), {true});
+        QCOMPARE(run.dialogs.told(),
+                 QStringList{Texts::areaDone(area, 5) + Texts::crlf + Texts::areaRowsUnreadable(1, {3})});
+        QCOMPARE(run.window.titles.last(), Texts::areaDoneTitle(5));
+        QStringList stored;
+        for (const QString& line : localUsers(m_storePath))
+            stored << line.section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(stored, (QStringList{u"U1"_s, u"U2"_s, u"U4"_s, u"U5"_s}));
+    }
+
+    // Every row unreadable: no words of success, only which rows (the first ten by number) and why; the title
+    // still counts them, and the view follows the emptied file.
+    void everyRowUnreadable() {
+        storeLocal({u"L1"_s});
+        QVector<ServerUser> users;
+        for (int i = 1; i <= 12; ++i)
+            users << user(u"U%1"_s.arg(i, 2, 10, QLatin1Char('0')), area, u"110,21"_s, QString::number(i));
+        QHash<QString, QByteArray> unreadable;
+        for (const ServerUser& u : users)
+            unreadable.insert(*u.userid, QByteArray("\xb3\xa4\x81")); // 长 and half a character
+        TdsServer::Options options;
+        options.columnTypes = {u"adress=varchar(8000)"_s};
+        startServer(users, options, unreadable);
+        Run run;
+        import(run, inputsFor(area), {true});
+        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaRowsUnreadable(12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})});
+        QCOMPARE(run.window.titles, QStringList{Texts::areaDoneTitle(12)});
+        QCOMPARE(run.window.pages, (QStringList{u"0"_s, u"1"_s}));
+        QVERIFY(localUsers(m_storePath).isEmpty());
     }
 
     // Nothing is asked, changed or connected to when the operator enters nothing.
@@ -535,11 +647,16 @@ private Q_SLOTS:
     // stay stored and the message says it stopped early.
     void brokenMidRows_data() {
         QTest::addColumn<bool>("stall");
-        QTest::newRow("dropped after 12 rows") << false;
-        QTest::newRow("stalled after 12 rows") << true;
+        QTest::addColumn<QStringList>("columnTypes");
+        QTest::newRow("dropped after 12 rows") << false << QStringList();
+        QTest::newRow("stalled after 12 rows") << true << QStringList();
+        // Rows then come one per fetch, their values read whole.
+        QTest::newRow("dropped after 12 rows, adress NVARCHAR(MAX)") << false << QStringList{u"adress=nvarchar(max)"_s};
+        QTest::newRow("stalled after 12 rows, adress NVARCHAR(MAX)") << true << QStringList{u"adress=nvarchar(max)"_s};
     }
     void brokenMidRows() {
         QFETCH(bool, stall);
+        QFETCH(QStringList, columnTypes);
         QVector<ServerUser> users;
         for (int i = 1; i <= 30; ++i)
             users << user(QStringLiteral("U%1").arg(i, 2, 10, QLatin1Char('0')), area, QStringLiteral("110,21"),
@@ -547,6 +664,7 @@ private Q_SLOTS:
         TdsServer::Options options;
         (stall ? options.stallAfter : options.dropAfter) = 12;
         options.idleSeconds = 8;
+        options.columnTypes = columnTypes;
         startServer(users, options);
         Run run;
         QElapsedTimer clock;
@@ -561,16 +679,35 @@ private Q_SLOTS:
 
     // A server that stalls in the middle of the rows: what arrived before the stall reaches the file within the
     // group time, not when the next row (or the timeout) comes. The file is read from another connection meanwhile.
+    // Also when the last rows in hand before the stall are unreadable ones, which are never stored.
+    void stalledServerRowsReachTheFile_data() {
+        QTest::addColumn<int>("unreadable");
+        QTest::newRow("every row readable") << 0;
+        QTest::newRow("the last 11 rows of the block before the stall unreadable") << 11;
+    }
     void stalledServerRowsReachTheFile() {
+        QFETCH(int, unreadable);
         constexpr int beforeStall = 1000;
+        constexpr int blockEnd = beforeStall / 64 * 64; // the last row of the last whole block of the fetch
         QVector<ServerUser> users;
         for (int i = 1; i <= 2 * beforeStall; ++i)
             users << user(QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0')), area, QStringLiteral("110,21"),
                           QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        QHash<QString, QByteArray> unreadableRows;
+        QList<qint64> unreadableNumbers;
+        for (int i = blockEnd - unreadable + 1; i <= blockEnd; ++i) {
+            unreadableRows.insert(*users[i - 1].userid, QByteArray("abc\x81"));
+            if (unreadableNumbers.size() < 10)
+                unreadableNumbers << i;
+        }
         TdsServer::Options options;
         options.stallAfter = beforeStall;
         options.idleSeconds = 15;
+        if (unreadable > 0)
+            options.columnTypes = {u"adress=varchar(8000)"_s};
         QVERIFY(m_server->setUsers(users));
+        for (auto it = unreadableRows.cbegin(); it != unreadableRows.cend(); ++it)
+            QVERIFY(m_server->setBytes(it.key(), "adress", it.value()));
         QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
         QVERIFY(m_server->writeSettingsBeside(m_storePath, 2, 6));
 
@@ -581,7 +718,7 @@ private Q_SLOTS:
             finished = true;
         });
         // The rows come in blocks; the block that the stall cut short is not handed out before the timeout.
-        constexpr int handedOut = beforeStall - 64;
+        const int handedOut = beforeStall - 64 - unreadable;
         qsizetype onDisk = 0;
         QElapsedTimer clock;
         clock.start();
@@ -593,8 +730,11 @@ private Q_SLOTS:
         importer.join();
         QVERIFY2(onDisk >= handedOut, qPrintable(QStringLiteral("%1 rows on disk").arg(onDisk)));
         QVERIFY(stillStalled);
-        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaStoppedEarly(area, beforeStall)});
-        QCOMPARE(localUsers(m_storePath).size(), beforeStall);
+        QString told = Texts::areaStoppedEarly(area, beforeStall - unreadable);
+        if (unreadable > 0)
+            told += Texts::crlf + Texts::areaRowsUnreadable(unreadable, unreadableNumbers);
+        QCOMPARE(run.dialogs.told(), QStringList{told});
+        QCOMPARE(localUsers(m_storePath).size(), beforeStall - unreadable);
     }
 
     // Rows the file refuses, every one of them: the import ends as an import (title, view) and says why, without
