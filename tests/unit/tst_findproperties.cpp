@@ -1,12 +1,12 @@
 // Finding a customer through the folded index against the plainest search there is: every field of every customer
 // compared character by character, one customer after another. Customers and texts are drawn at random from the
 // characters that make the folding hard; the seed is fixed, and a failure names it with the case that broke.
+#include "support/RandomDraw.h"
 #include "view/FindIndex.h"
 
 #include <QTest>
 #include <array>
 #include <optional>
-#include <random>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,13 +62,9 @@ std::optional<qsizetype> linearFind(const QList<Customer>& customers, const QStr
     return std::nullopt;
 }
 
-class Draw {
+class Draw : public RandomDraw {
 public:
-    explicit Draw(std::uint32_t caseSeed)
-        : m_random(caseSeed) {}
-
-    int upTo(int most) { return std::uniform_int_distribution<int>(0, most)(m_random); }
-    bool chance(int percent) { return upTo(99) < percent; }
+    using RandomDraw::RandomDraw;
 
     QString text(int most) {
         // One field in five is empty, the others up to `most` characters.
@@ -110,9 +106,6 @@ public:
         const QList<uint> piece = field.mid(from, upTo(int(field.size()) - from));
         return retyped(QString::fromUcs4(reinterpret_cast<const char32_t*>(piece.constData()), piece.size()));
     }
-
-private:
-    std::mt19937 m_random;
 };
 
 QString shown(const QString& text) {
