@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr std::uint32_t seed = 4101;
-constexpr int cases = 2'000;
+constexpr int cases = 3'000;
 
 // The report rules, one step after the other.
 namespace Reference {
