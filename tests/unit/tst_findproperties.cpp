@@ -1,0 +1,167 @@
+// Finding a customer through the folded index against the plainest search there is: every field of every customer
+// compared character by character, one customer after another. Customers and texts are drawn at random from the
+// characters that make the folding hard; the seed is fixed, and a failure names it with the case that broke.
+#include "support/RandomDraw.h"
+#include "view/FindIndex.h"
+
+#include <QTest>
+#include <array>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr std::uint32_t seed = 20261213;
+constexpr int cases = 10'000;
+
+using Customer = std::array<QString, 4>; // user number, name, asset number, address
+
+// The characters fields and texts are drawn from: Latin letters of both cases and their full-width forms, digits and
+// signs both ways (the signs next to the letters, [ ` { ~, fold to neither case; DEL stands where U+FF5F would fold
+// to), the code points just outside the full-width block and others whose UTF-8 starts as the block's does, letters
+// that have a case outside ASCII, Chinese, a character outside the BMP, and NUL.
+const QList<char32_t> alphabet{
+    U'a',      U'b',      U'z',      U'A',      U'B',          U'Z',      U'0',      U'7',      U'@',
+    U'[',      U'`',      U'{',      U'~',      U'-',          U' ',      U'\'',     U'%',      U'_',
+    U'\x7F',   U'\uFF41', U'\uFF42', U'\uFF5A', U'\uFF21',     U'\uFF22', U'\uFF3A', U'\uFF10', U'\uFF17',
+    U'\uFF20', U'\uFF3B', U'\uFF40', U'\uFF5B', U'\uFF5E',     U'\uFF0D', U'\uFF01', U'\uFF00', U'\uFF5F',
+    U'\uFF61', U'\uFF9F', U'\uFEFF', U'\uFFE5', U'\uFFFD',     U'\uF900', U'É',      U'é',      U'Σ',
+    U'σ',      U'张',     U'路',     U'号',     U'\U0001F600', U'\0'};
+
+// The character as a search compares it: full-width ASCII as ASCII, then Latin capitals as small letters; NUL as
+// U+FFFD (the index keeps its fields apart with NULs). Everything else as it stands.
+QString folded(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            u = static_cast<char16_t>(u - 0xFF01 + 0x21);
+        if (u >= u'A' && u <= u'Z')
+            u = static_cast<char16_t>(u - u'A' + u'a');
+        if (u == 0)
+            u = 0xFFFD;
+        out += QChar(u);
+    }
+    return out;
+}
+
+// The first customer after `after` (going round, `after` itself last; -1: from the first) that has a field holding
+// the text.
+std::optional<qsizetype> linearFind(const QList<Customer>& customers, const QString& text, qsizetype after) {
+    const QString needle = folded(text);
+    const auto count = customers.size();
+    if (needle.isEmpty())
+        return std::nullopt;
+    for (qsizetype step = 1; step <= count; ++step) {
+        const qsizetype at = (after + step) % count;
+        for (const QString& field : customers[at])
+            if (folded(field).contains(needle))
+                return at;
+    }
+    return std::nullopt;
+}
+
+class Draw : public RandomDraw {
+public:
+    using RandomDraw::RandomDraw;
+
+    QString text(int most) {
+        // One field in five is empty, the others up to `most` characters.
+        if (chance(20))
+            return {};
+        QString out;
+        for (int n = upTo(most); n > 0; --n)
+            out += QString::fromUcs4(&alphabet[upTo(int(alphabet.size()) - 1)], 1);
+        return out;
+    }
+
+    // The way an operator types what they saw: Latin letters and digits in the other width, letters in the other
+    // case.
+    QString retyped(const QString& text) {
+        QString out;
+        for (QChar c : text) {
+            char16_t u = c.unicode();
+            if (chance(40) && u >= 0x21 && u <= 0x7E)
+                u = static_cast<char16_t>(u - 0x21 + 0xFF01);
+            else if (chance(40) && u >= 0xFF01 && u <= 0xFF5E)
+                u = static_cast<char16_t>(u - 0xFF01 + 0x21);
+            // Capitals and small letters lie 0x20 apart, in ASCII and in the full-width block alike.
+            const bool capital = (u >= u'A' && u <= u'Z') || (u >= 0xFF21 && u <= 0xFF3A);
+            const bool small = (u >= u'a' && u <= u'z') || (u >= 0xFF41 && u <= 0xFF5A);
+            if (chance(40) && (capital || small))
+                u = static_cast<char16_t>(capital ? u + 0x20 : u - 0x20);
+            out += QChar(u);
+        }
+        return out;
+    }
+
+    // Mostly a piece of some field, retyped; otherwise a short text of its own, which seldom matches.
+    QString searchText(const QList<Customer>& customers) {
+        if (customers.isEmpty() || chance(40))
+            return text(4);
+        // Whole characters: a text typed or pasted never holds half of a surrogate pair.
+        const QList<uint> field = customers[upTo(int(customers.size()) - 1)][upTo(3)].toUcs4();
+        const int from = upTo(int(field.size()));
+        const QList<uint> piece = field.mid(from, upTo(int(field.size()) - from));
+        return retyped(QString::fromUcs4(reinterpret_cast<const char32_t*>(piece.constData()), piece.size()));
+    }
+};
+
+QString shown(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        out += c.unicode() < 0x20 || c.unicode() > 0x7E ? u"\\u%1"_s.arg(uint(c.unicode()), 4, 16, QChar(u'0'))
+                                                        : QString(c);
+    return u'"' + out + u'"';
+}
+
+QString shown(const QList<Customer>& customers) {
+    QStringList lines;
+    for (qsizetype i = 0; i < customers.size(); ++i) {
+        QStringList fields;
+        for (const QString& field : customers[i])
+            fields << shown(field);
+        lines << u"  %1: "_s.arg(i) + fields.join(u", "_s);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+class TestFindProperties : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sameFirstMatchAsLinearSearch() {
+        qsizetype matches = 0;
+        qsizetype misses = 0;
+        for (int n = 0; n < cases; ++n) {
+            const std::uint32_t caseSeed = seed + std::uint32_t(n);
+            Draw draw(caseSeed);
+            QList<Customer> customers(draw.upTo(6));
+            FindIndex index;
+            for (Customer& customer : customers) {
+                for (QString& field : customer)
+                    field = draw.text(20);
+                index.append(customer[0].toUtf8(), customer[1].toUtf8(), customer[2].toUtf8(), customer[3].toUtf8());
+            }
+            const QString text = draw.searchText(customers);
+            for (qsizetype after = -1; after < qsizetype(customers.size()); ++after) {
+                const std::optional<qsizetype> expected = linearFind(customers, text, after);
+                const std::optional<qsizetype> found = index.findNext(text, after);
+                (expected ? matches : misses) += 1;
+                if (found != expected)
+                    QFAIL(qPrintable(u"seed %1 (case %2): finding %3 after %4 gave %5, a linear search %6\n"_s.arg(
+                                         QString::number(caseSeed), QString::number(n), shown(text),
+                                         QString::number(after), QString::number(found.value_or(-1)),
+                                         QString::number(expected.value_or(-1))) +
+                                     shown(customers)));
+            }
+        }
+        // The draw must reach both outcomes often, or the comparison says little.
+        QVERIFY2(matches > cases && misses > cases, qPrintable(u"%1 matches, %2 misses"_s.arg(matches).arg(misses)));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFindProperties)
+#include "tst_findproperties.moc"
