@@ -22,7 +22,7 @@ QString progressTitle(qint64 count, const AreaRow& row) {
 // when the position text qualifies; otherwise a found record keeps its coordinates. The line views the row and the
 // coordinates.
 UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
-    return UserWriteView{row.userid, {row.username, row.bnumber, c.jing, c.wei, row.adress, row.wz2}};
+    return UserWriteView{row.userid, {row.username, row.bnumber, c.longitude, c.latitude, row.adress, row.wz2}};
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void AreaImport::run() {
     if (!server->selectArea(area) || !server->next(&row)) {
         // The view follows the file: a view of deleted users would copy them into the other program.
         if (deleted)
-            showFirstPage();
+            m_window.showFirstPage();
         if (server->failure() == AreaServer::Failure::Broken)
             m_dialogs.tell(Texts::areaStoppedEarly(area, 0));
         else
@@ -135,7 +135,7 @@ void AreaImport::run() {
     QueuedUserWriter writer(store);
     if (!writer.isReady()) {
         if (deleted)
-            showFirstPage();
+            m_window.showFirstPage();
         m_dialogs.tell(Store::failureMessage(writer.lastFailure()));
         return;
     }
@@ -154,7 +154,7 @@ void AreaImport::run() {
     const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;
     server.reset();
 
-    showFirstPage();
+    m_window.showFirstPage();
     m_window.setTitle(Texts::areaDoneTitle(count));
     QString done;
     if (writer.written() == 0) {
@@ -170,9 +170,4 @@ void AreaImport::run() {
     if (const auto users = store.userCount(); users && *users > maxReachableUsers)
         done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);
     m_dialogs.tell(done);
-}
-
-void AreaImport::showFirstPage() {
-    m_window.showPage(QStringLiteral("0"));
-    m_window.showPage(QStringLiteral("1"));
 }

@@ -182,7 +182,7 @@ std::optional<qint64> LocalStore::userCount() {
     return q.int64(0);
 }
 
-std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
+std::optional<QVector<Customer>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
     if (!m_open)
         return std::nullopt;
     std::optional<qint64> firstId;
@@ -199,7 +199,7 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional
         // Unique ids, as many as the span between the ends holds: every id in between is there.
         if (high >= low && high - low == *knownCount - 1) {
             if (offset >= *knownCount)
-                return QVector<UserRecord>{};
+                return QVector<Customer>{};
             firstId = low + offset;
         }
     }
@@ -211,10 +211,10 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional
         fail();
         return std::nullopt;
     }
-    QVector<UserRecord> users;
+    QVector<Customer> users;
     users.reserve(10);
     while (q.next())
-        users.append(UserRecord{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)});
+        users.append(Customer{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)});
     if (q.failed()) {
         fail();
         return std::nullopt;
@@ -238,25 +238,25 @@ std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
         return std::optional<SavedPosition>{};
     }
     SavedPosition position;
-    position.gopage = q.int32(0);
+    position.page = q.int32(0);
     if (!q.isNull(1))
-        position.goid = q.int32(1);
+        position.slot = q.int32(1);
     return std::optional<SavedPosition>{position};
 }
 
-bool LocalStore::saveSlot(int goid) {
+bool LocalStore::saveSlot(int slot) {
     if (!m_open)
         return false;
     Sqlite::Statement q(m_db, "UPDATE myconfig SET goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)");
-    return (q.isValid() && q.bindInt64(1, goid) && q.run()) || fail();
+    return (q.isValid() && q.bindInt64(1, slot) && q.run()) || fail();
 }
 
-bool LocalStore::savePosition(int gopage, int goid) {
+bool LocalStore::savePosition(int page, int slot) {
     if (!m_open)
         return false;
     Sqlite::Statement q(m_db,
                         "UPDATE myconfig SET gopage = ?, goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)");
-    return (q.isValid() && q.bindInt64(1, gopage) && q.bindInt64(2, goid) && q.run()) || fail();
+    return (q.isValid() && q.bindInt64(1, page) && q.bindInt64(2, slot) && q.run()) || fail();
 }
 
 bool LocalStore::deleteAllUsers() {

@@ -46,9 +46,10 @@ CustomerFinder::Result CustomerFinder::findNext(QStringView text, qsizetype afte
         const auto users = store.isOpen() ? store.userCount() : std::nullopt;
         if (users)
             index.reserve(qMin(*users, maxReachableUsers), qMin(*users, maxReachableUsers) * 96);
-        if (!users || !store.forEachSearchable(maxReachableUsers, [&](QByteArrayView userid, QByteArrayView username,
-                                                                      QByteArrayView bnumber, QByteArrayView address) {
-                index.append(userid, username, bnumber, address);
+        if (!users ||
+            !store.forEachSearchable(maxReachableUsers, [&](QByteArrayView userNumber, QByteArrayView name,
+                                                            QByteArrayView assetNumber, QByteArrayView address) {
+                index.append(userNumber, name, assetNumber, address);
             }))
             return {std::nullopt, store.errorMessage()};
         m_index = std::move(index);
