@@ -18,9 +18,9 @@ QString progressTitle(qint64 count, const AreaRow& row) {
            row.gongb + QLatin1Char(' ') + row.bnumber;
 }
 
-// The fields in the order the record receives them: username, userid, bnumber, wz, gongb, then the coordinates
-// when the position text qualifies; otherwise a found record keeps its coordinates. The line views the row and the
-// coordinates.
+// The server's row as a stored user: its name, user number and asset number as they are, its wz2 as the raw
+// position, its adress as the address (its gongb is the area), and the coordinates when the position text qualifies;
+// otherwise a found record keeps its coordinates. The line views the row and the coordinates.
 UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
     return UserWriteView{row.userid, {row.username, row.bnumber, c.longitude, c.latitude, row.adress, row.wz2}};
 }
