@@ -204,7 +204,7 @@ void TestPageRules::slotTextsShortenAndStripAddress() {
     QFETCH(QString, shown);
     QFETCH(QString, tip);
     const SlotTexts texts = slotTexts(Customer{QStringLiteral("0300001"), name, QStringLiteral("ZC9"),
-                                                 QStringLiteral("113.1"), QStringLiteral("23.1"), address});
+                                               QStringLiteral("113.1"), QStringLiteral("23.1"), address});
     QCOMPARE(texts.name, shown);
     QCOMPARE(texts.nameTip, tip);
     QCOMPARE(texts.userNumber, QStringLiteral("0300001"));
