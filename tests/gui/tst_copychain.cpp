@@ -176,8 +176,8 @@ private Q_SLOTS:
         QVERIFY(timer1.isSingleShot() && timer2.isSingleShot());
         QCOMPARE(int{chain().chainSlot}, chainSlot);
         QCOMPARE(stopwatch()->isVisible(), shown);
-        QCOMPARE(int{chain().autoCopyAfterUserNumber},
-                 a1 ? 20000 : -20000); // the settings row writes back what it showed
+        // The settings row writes back what it showed.
+        QCOMPARE(int{chain().autoCopyAfterUserNumber}, a1 ? 20000 : -20000);
         QCOMPARE(int{chain().autoCopyAfterLongitude}, a2 ? 20000 : -20000);
     }
 
