@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "view/widgets/ClickableLabel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -37,12 +38,15 @@ int main(int argc, char* argv[]) {
     if (!window.load())
         return 2;
     auto* pageBox = window.findChild<QLineEdit*>(QStringLiteral("page"));
+    auto* findItem = window.findChild<QAction*>(QStringLiteral("findUser"));
+    if (!findItem)
+        return 2;
     const auto find = [&](const QString& text) {
         dialogs.inputs = {text};
         dialogs.shown.clear();
         QElapsedTimer t;
         t.start();
-        window.findCustomer();
+        findItem->trigger();
         return double(t.nsecsElapsed()) / 1e6;
     };
 

@@ -10,4 +10,10 @@ public:
     virtual void setTitle(const QString& title) = 0;
     // Sets the page box; the view shows that page afresh.
     virtual void showPage(const QString& pageText) = 0;
+    // After an import: the box goes through "0" to "1", so the first page is a change of its text even where the
+    // box held "1" already and the view reads it afresh.
+    void showFirstPage() {
+        showPage(QStringLiteral("0"));
+        showPage(QStringLiteral("1"));
+    }
 };

@@ -295,8 +295,8 @@ inline QString globalKeyLostWithLayout(const QString& key) {
 
 // Settings dialog
 inline const QString settingsCaption = QStringLiteral("软件设置 - 1秒等于1000毫秒");
-inline const QString settingsCheck1 = QStringLiteral("点击用户编号后自动复制经度的时间(毫秒)");
-inline const QString settingsCheck2 = QStringLiteral("复制经度后自动复制纬度的时间(毫秒)");
+inline const QString settingsLongitudeOn = QStringLiteral("点击用户编号后自动复制经度的时间(毫秒)");
+inline const QString settingsLatitudeOn = QStringLiteral("复制经度后自动复制纬度的时间(毫秒)");
 inline const QString settingsSubmit = QStringLiteral("提交");
 inline const QString settingsNotNumeric = QStringLiteral("错误，必须输入数字，1秒等于1000毫秒");
 

@@ -18,11 +18,11 @@ QString progressTitle(qint64 count, const AreaRow& row) {
            row.gongb + QLatin1Char(' ') + row.bnumber;
 }
 
-// The fields in the order the record receives them: username, userid, bnumber, wz, gongb, then the coordinates
-// when the position text qualifies; otherwise a found record keeps its coordinates. The line views the row and the
-// coordinates.
+// The server's row as a stored user: its name, user number and asset number as they are, its wz2 as the raw
+// position, its adress as the address (its gongb is the area), and the coordinates when the position text qualifies;
+// otherwise a found record keeps its coordinates. The line views the row and the coordinates.
 UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
-    return UserWriteView{row.userid, {row.username, row.bnumber, c.jing, c.wei, row.adress, row.wz2}};
+    return UserWriteView{row.userid, {row.username, row.bnumber, c.longitude, c.latitude, row.adress, row.wz2}};
 }
 
 } // namespace
@@ -122,7 +122,7 @@ void AreaImport::run() {
     if (!rowInHand && server->rowsRead() == 0) {
         // The view follows the file: a view of deleted users would copy them into the other program.
         if (deleted)
-            showFirstPage();
+            m_window.showFirstPage();
         if (server->failure() == AreaServer::Failure::Broken)
             m_dialogs.tell(Texts::areaStoppedEarly(area, 0));
         else
@@ -136,7 +136,7 @@ void AreaImport::run() {
     QueuedUserWriter writer(store);
     if (!writer.isReady()) {
         if (deleted)
-            showFirstPage();
+            m_window.showFirstPage();
         m_dialogs.tell(Store::failureMessage(writer.lastFailure()));
         return;
     }
@@ -159,7 +159,7 @@ void AreaImport::run() {
     const QString unreadableRows = Texts::areaRowsUnreadable(unreadable, server->refusedRows());
     server.reset();
 
-    showFirstPage();
+    m_window.showFirstPage();
     m_window.setTitle(Texts::areaDoneTitle(count));
     QString done;
     if (writer.written() == 0) {
@@ -182,9 +182,4 @@ void AreaImport::run() {
     if (const auto users = store.userCount(); users && *users > maxReachableUsers)
         done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);
     m_dialogs.tell(done);
-}
-
-void AreaImport::showFirstPage() {
-    m_window.showPage(QStringLiteral("0"));
-    m_window.showPage(QStringLiteral("1"));
 }

@@ -24,8 +24,6 @@ public:
     static QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings);
 
 private:
-    void showFirstPage();
-
     Dialogs& m_dialogs;
     ImportWindow& m_window;
     AreaPassword& m_password;

@@ -40,9 +40,9 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
         if (cellCount(line) != headerCells && ++result.unevenLines <= unevenLinesNamed)
             result.firstUnevenLines.append(headerNumber + number);
         const Values values = lineValues(line, columns);
-        writer.write(UserWriteView{values[UserId],
-                                   {values[UserName], values[AssetNumber], values[Longitude], values[Latitude],
-                                    values[Address], std::nullopt}});
+        writer.write(UserWriteView{
+            values[UserNumber],
+            {values[Name], values[AssetNumber], values[Longitude], values[Latitude], values[Address], std::nullopt}});
         if (progress)
             progress(number, dataLines, values);
     }
@@ -56,7 +56,7 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
 namespace {
 
 QString progressTitle(qint64 line, const Values& values) {
-    return QString::number(line) + u')' + values[UserId] + values[UserName] + values[AssetNumber] +
+    return QString::number(line) + u')' + values[UserNumber] + values[Name] + values[AssetNumber] +
            Texts::reportProgressSuffix;
 }
 
@@ -131,8 +131,6 @@ void ReportImport::run() {
     m_window.setTitle(Texts::reportDoneTitle(result.lines));
     // The view follows the file whenever the import changed it, even when it counted no line (the old users were
     // deleted): a view of deleted users would copy them into the other program.
-    if (result.lines > 0 || deleted) {
-        m_window.showPage(QStringLiteral("0"));
-        m_window.showPage(QStringLiteral("1"));
-    }
+    if (result.lines > 0 || deleted)
+        m_window.showFirstPage();
 }

@@ -224,14 +224,14 @@ LocalStore::Seek LocalStore::seek(qint64 offset, std::optional<qint64> knownCoun
     return {true, false, low + offset};
 }
 
-std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
+std::optional<QVector<Customer>> LocalStore::page(qint64 offset, std::optional<qint64> knownCount) {
     if (!m_open)
         return std::nullopt;
     const Seek at = seek(offset, knownCount);
     if (!at.ok)
         return std::nullopt;
     if (at.pastEnd)
-        return QVector<UserRecord>{};
+        return QVector<Customer>{};
     Sqlite::Statement q(m_db, at.id ? "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
                                       "WHERE id >= ? ORDER BY id LIMIT 10"
                                     : "SELECT userid, username, bnumber, jing, wei, gongb FROM allusers "
@@ -240,10 +240,10 @@ std::optional<QVector<UserRecord>> LocalStore::page(qint64 offset, std::optional
         fail();
         return std::nullopt;
     }
-    QVector<UserRecord> users;
+    QVector<Customer> users;
     users.reserve(10);
     while (q.next())
-        users.append(UserRecord{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)});
+        users.append(Customer{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)});
     if (q.failed()) {
         fail();
         return std::nullopt;
@@ -271,25 +271,25 @@ std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
     if (!*row)
         return std::optional<SavedPosition>{};
     SavedPosition position;
-    position.gopage = q.int32(0);
+    position.page = q.int32(0);
     if (!q.isNull(1))
-        position.goid = q.int32(1);
+        position.slot = q.int32(1);
     return std::optional<SavedPosition>{position};
 }
 
-bool LocalStore::saveSlot(int goid) {
+bool LocalStore::saveSlot(int slot) {
     if (!m_open)
         return false;
     Sqlite::Statement q(m_db, "UPDATE myconfig SET goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)");
-    return (q.isValid() && q.bindInt64(1, goid) && q.run()) || fail();
+    return (q.isValid() && q.bindInt64(1, slot) && q.run()) || fail();
 }
 
-bool LocalStore::savePosition(int gopage, int goid) {
+bool LocalStore::savePosition(int page, int slot) {
     if (!m_open)
         return false;
     Sqlite::Statement q(m_db,
                         "UPDATE myconfig SET gopage = ?, goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)");
-    return (q.isValid() && q.bindInt64(1, gopage) && q.bindInt64(2, goid) && q.run()) || fail();
+    return (q.isValid() && q.bindInt64(1, page) && q.bindInt64(2, slot) && q.run()) || fail();
 }
 
 bool LocalStore::deleteAllUsers() {

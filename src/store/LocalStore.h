@@ -8,20 +8,21 @@
 #include <functional>
 #include <optional>
 
-// One user as the view shows it; a field without a value reads as empty text.
-struct UserRecord {
-    QString userid;
-    QString username;
-    QString bnumber;
-    QString jing;
-    QString wei;
-    QString gongb;
+// One stored user as the view shows it; a field without a value reads as empty text. The statements of this store
+// are the one place that knows which column holds which field.
+struct Customer {
+    QString userNumber;
+    QString name;
+    QString assetNumber;
+    QString longitude;
+    QString latitude;
+    QString address;
 };
 
 // The single row of myconfig: the page restored at start-up and the user-number slot clicked last.
 struct SavedPosition {
-    int gopage = 0;
-    std::optional<int> goid; // absent when the stored value is missing
+    int page = 0;
+    std::optional<int> slot; // absent when the stored value is missing
 };
 
 // The local database file, open for the length of one event. Nothing holds a connection from one event to the
@@ -51,16 +52,16 @@ public:
     // The users at offset..offset+9 in id order; empty past the end. With the user count at hand (the view has
     // just read it) a table whose ids have no gaps is read by an id range instead of stepping over every earlier
     // user: the same rows, found in a few page reads however deep the page.
-    std::optional<QVector<UserRecord>> page(qint64 offset, std::optional<qint64> knownCount = std::nullopt);
+    std::optional<QVector<Customer>> page(qint64 offset, std::optional<qint64> knownCount = std::nullopt);
     // Outer optional: did the read work; inner: does myconfig hold a row.
     std::optional<std::optional<SavedPosition>> savedPosition();
     // Writes to the first row of myconfig; a table without a row is left alone and counts as success.
-    bool saveSlot(int goid);
-    bool savePosition(int gopage, int goid);
+    bool saveSlot(int slot);
+    bool savePosition(int page, int slot);
     // All users go, or none do.
     bool deleteAllUsers();
-    // Calls visit(userid, username, bnumber, gongb) for each of the first `limit` users in id order, the fields as
-    // the file's UTF-8; the views live only for the call. False (the store says why) when the reading failed.
+    // Calls visit(userNumber, name, assetNumber, address) for each of the first `limit` users in id order, the fields
+    // as the file's UTF-8; the views live only for the call. False (the store says why) when the reading failed.
     bool
     forEachSearchable(qint64 limit,
                       const std::function<void(QByteArrayView, QByteArrayView, QByteArrayView, QByteArrayView)>& visit);

@@ -36,7 +36,7 @@ struct QueuedUserWriter::Batch {
 
     void add(const UserWriteView& user) {
         Line line;
-        line[0] = put(user.userid);
+        line[0] = put(user.userNumber);
         for (size_t i = 0; i < user.fields.size(); ++i)
             if (user.fields[i])
                 line[i + 1] = put(*user.fields[i]);

@@ -139,15 +139,15 @@ bool UserWriter::commit() {
 }
 
 bool UserWriter::write(const UserWrite& user) {
-    return write(UserWriteView{
-        user.userid,
-        {view(user.username), view(user.bnumber), view(user.jing), view(user.wei), view(user.gongb), view(user.wz)}});
+    return write(UserWriteView{user.userNumber,
+                               {view(user.name), view(user.assetNumber), view(user.longitude), view(user.latitude),
+                                view(user.address), view(user.rawPosition)}});
 }
 
 void UserWriter::encode(const UserWriteView& user) {
     // Converted by Qt, not by SQLite: SQLite's own UTF-16 reader pairs a lone high surrogate with whatever follows
     // it, so one stray unit in a pasted text would swallow the next character. Qt writes U+FFFD for it instead.
-    qsizetype space = m_encoder.requiredSpace(user.userid.size());
+    qsizetype space = m_encoder.requiredSpace(user.userNumber.size());
     for (const auto& f : user.fields)
         space += f ? m_encoder.requiredSpace(f->size()) : 0;
     if (m_utf8.size() < space)
@@ -158,7 +158,7 @@ void UserWriter::encode(const UserWriteView& user) {
         out = m_encoder.appendToBuffer(out, text);
         return QByteArrayView(start, out - start);
     };
-    m_encoded[0] = put(user.userid);
+    m_encoded[0] = put(user.userNumber);
     for (int i = 0; i < fieldCount; ++i)
         m_encoded[i + 1] = user.fields[i] ? put(*user.fields[i]) : QByteArrayView();
 }

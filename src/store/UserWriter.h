@@ -14,19 +14,20 @@
 // The values one import line gives a user. The user number is always written; a field left unset is not assigned:
 // a found record keeps its value, a new record has none.
 struct UserWrite {
-    QString userid;
-    std::optional<QString> username;
-    std::optional<QString> bnumber;
-    std::optional<QString> jing;
-    std::optional<QString> wei;
-    std::optional<QString> gongb;
-    std::optional<QString> wz;
+    QString userNumber;
+    std::optional<QString> name;
+    std::optional<QString> assetNumber;
+    std::optional<QString> longitude;
+    std::optional<QString> latitude;
+    std::optional<QString> address;
+    std::optional<QString> rawPosition; // the area server's position text, as it came
 };
 
 // The same line as views into text that the caller keeps alive until write() returns: a large import then makes no
-// copy of its values. The optional fields in UserWrite's order: username, bnumber, jing, wei, gongb, wz.
+// copy of its values. The optional fields in UserWrite's order: name, assetNumber, longitude, latitude, address,
+// rawPosition.
 struct UserWriteView {
-    QStringView userid;
+    QStringView userNumber;
     std::array<std::optional<QStringView>, 6> fields;
 };
 

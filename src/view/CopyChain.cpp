@@ -2,31 +2,31 @@
 
 CopyChain::CopyChain(QObject* parent)
     : QObject(parent) {
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer2.setObjectName(QStringLiteral("Timer2"));
-    m_timer1.setInterval(4000);
-    m_timer2.setInterval(2000);
-    for (QTimer* timer : {&m_timer1, &m_timer2}) {
+    m_longitudeTimer.setObjectName(QStringLiteral("Timer1"));
+    m_latitudeTimer.setObjectName(QStringLiteral("Timer2"));
+    m_longitudeTimer.setInterval(4000);
+    m_latitudeTimer.setInterval(2000);
+    for (QTimer* timer : {&m_longitudeTimer, &m_latitudeTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
-    connect(&m_timer1, &QTimer::timeout, this, &CopyChain::longitudeDue);
-    connect(&m_timer2, &QTimer::timeout, this, &CopyChain::latitudeDue);
+    connect(&m_longitudeTimer, &QTimer::timeout, this, &CopyChain::longitudeDue);
+    connect(&m_latitudeTimer, &QTimer::timeout, this, &CopyChain::latitudeDue);
 }
 
 void CopyChain::userNumberCopied(int slot) {
-    if (autocopy1 > 0)
-        arm(m_timer1, autocopy1, slot);
+    if (autoCopyAfterUserNumber > 0)
+        arm(m_longitudeTimer, autoCopyAfterUserNumber, slot);
 }
 
 void CopyChain::longitudeCopied(int slot) {
-    if (autocopy2 > 0)
-        arm(m_timer2, autocopy2, slot);
+    if (autoCopyAfterLongitude > 0)
+        arm(m_latitudeTimer, autoCopyAfterLongitude, slot);
 }
 
 void CopyChain::arm(QTimer& timer, qint16 delay, int slot) {
     timer.setInterval(delay);
-    autoid = static_cast<qint16>(slot);
+    chainSlot = static_cast<qint16>(slot);
     Q_EMIT stopwatchVisibleChanged(true);
     // Starting a running timer restarts its countdown from this arming.
     timer.start();
@@ -35,5 +35,5 @@ void CopyChain::arm(QTimer& timer, qint16 delay, int slot) {
 int CopyChain::take(QTimer& timer) {
     timer.stop();
     Q_EMIT stopwatchVisibleChanged(false);
-    return autoid;
+    return chainSlot;
 }

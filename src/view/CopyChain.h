@@ -4,8 +4,9 @@
 #include <QTimer>
 
 // The automatic copy chain: after a user number is copied, the longitude of the same slot follows after
-// autocopy1 ms; after any longitude copy, the latitude follows after autocopy2 ms. A delay above 0 means on; 0 or
-// below means off, its magnitude being the delay the settings dialog offers when the copy is switched on again.
+// autoCopyAfterUserNumber ms; after any longitude copy, the latitude follows after autoCopyAfterLongitude ms. A
+// delay above 0 means on; 0 or below means off, its magnitude being the delay the settings dialog offers when the
+// copy is switched on again.
 //
 // The chain only keeps time. When a copy falls due it says so; the window's tick handler takes the slot (which ends
 // that countdown and hides the stopwatch) and runs the same copy a click runs.
@@ -14,21 +15,21 @@ class CopyChain final : public QObject {
 public:
     explicit CopyChain(QObject* parent = nullptr);
 
-    // Kept as the window's public fields always were: 16-bit, signed, in memory only.
-    qint16 autocopy1 = -4000;
-    qint16 autocopy2 = -2000;
-    qint16 autoid = 0;
+    // 16-bit, signed, in memory only; chainSlot is the slot whose longitude or latitude the next copy takes.
+    qint16 autoCopyAfterUserNumber = -4000;
+    qint16 autoCopyAfterLongitude = -2000;
+    qint16 chainSlot = 0;
 
-    QTimer& longitudeTimer() { return m_timer1; } // object name Timer1
-    QTimer& latitudeTimer() { return m_timer2; }  // object name Timer2
+    QTimer& longitudeTimer() { return m_longitudeTimer; } // object name Timer1
+    QTimer& latitudeTimer() { return m_latitudeTimer; }   // object name Timer2
 
     // Called after a copy of the slot's user number / longitude; each arms its timer only when its copy is on.
     void userNumberCopied(int slot);
     void longitudeCopied(int slot);
 
     // A tick: disables its timer, hides the stopwatch and gives the slot whose longitude / latitude is copied now.
-    int takeLongitude() { return take(m_timer1); }
-    int takeLatitude() { return take(m_timer2); }
+    int takeLongitude() { return take(m_longitudeTimer); }
+    int takeLatitude() { return take(m_latitudeTimer); }
 
 Q_SIGNALS:
     // Every arming shows the stopwatch; every tick hides it before its copy runs.
@@ -40,6 +41,6 @@ private:
     void arm(QTimer& timer, qint16 delay, int slot);
     int take(QTimer& timer);
 
-    QTimer m_timer1;
-    QTimer m_timer2;
+    QTimer m_longitudeTimer;
+    QTimer m_latitudeTimer;
 };

@@ -3,10 +3,10 @@
 #include <optional>
 
 // The four fields a slot shows, each a column of labels in the window.
-enum class Field { UserId, UserName, Jing, Wei };
+enum class Field { UserNumber, Name, Longitude, Latitude };
 
 struct FieldPlace {
-    Field field = Field::UserId;
+    Field field = Field::UserNumber;
     int slot = 0;
     bool operator==(const FieldPlace&) const = default;
 };

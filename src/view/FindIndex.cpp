@@ -70,10 +70,11 @@ void FindIndex::reserve(qsizetype users, qsizetype bytes) {
     m_text.reserve(bytes);
 }
 
-void FindIndex::append(QByteArrayView userid, QByteArrayView username, QByteArrayView bnumber, QByteArrayView address) {
+void FindIndex::append(QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
+                       QByteArrayView address) {
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
-    for (QByteArrayView field : {userid, username, bnumber, address}) {
+    for (QByteArrayView field : {userNumber, name, assetNumber, address}) {
         appendFolded(m_text, field);
         m_text.append('\0');
     }

@@ -25,7 +25,7 @@ public:
     static bool holds(QStringView text, std::initializer_list<QByteArrayView> fields);
 
     // Adds the next user in id order, its fields in UTF-8 as the file holds them.
-    void append(QByteArrayView userid, QByteArrayView username, QByteArrayView bnumber, QByteArrayView address);
+    void append(QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber, QByteArrayView address);
     // How many users it holds.
     qsizetype size() const { return static_cast<qsizetype>(m_starts.size()); }
     void reserve(qsizetype users, qsizetype bytes);

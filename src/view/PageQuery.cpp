@@ -23,7 +23,7 @@ std::optional<PageContent> loadPage(LocalStore& store, const QString& pageText, 
     if (!records)
         return std::nullopt;
     content.slots.reserve(records->size());
-    for (const UserRecord& user : *records)
+    for (const Customer& user : *records)
         content.slots.append(PageRules::slotTexts(user));
     return content;
 }
@@ -57,8 +57,8 @@ OpeningView readOpeningView(const QString& storePath) {
     }
     if (!*position)
         return view;
-    view.pageText = QString::number((*position)->gopage);
-    view.goid = (*position)->goid;
+    view.pageText = QString::number((*position)->page);
+    view.slot = (*position)->slot;
     // The count just read serves the page too: counting a large table twice would double the start-up's reading.
     view.page = loadPage(store, *view.pageText, *users);
     if (!view.page)

@@ -29,7 +29,7 @@ struct OpeningView {
     std::optional<QString> pageText; // the saved page, when there are users and a saved position
     std::optional<PageContent> page; // that page; nothing when it could not be read
     QString pageFailure;             // why it could not be read; the window opens all the same
-    std::optional<int> goid;         // the user-number slot clicked last
+    std::optional<int> slot;         // the user-number slot clicked last
 };
 
 namespace PageQuery {

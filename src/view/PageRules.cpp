@@ -68,16 +68,16 @@ QString counterText(qint64 users) {
            QStringLiteral("条记录");
 }
 
-SlotTexts slotTexts(const UserRecord& user) {
+SlotTexts slotTexts(const Customer& user) {
     // A name is cut after 8 UTF-16 units, but never between the halves of a surrogate pair: half a character
     // would reach the clipboard as garbage.
-    qsizetype cut = std::min<qsizetype>(shownNameLength, user.username.size());
-    if (cut > 0 && cut < user.username.size() && user.username.at(cut - 1).isHighSurrogate())
+    qsizetype cut = std::min<qsizetype>(shownNameLength, user.name.size());
+    if (cut > 0 && cut < user.name.size() && user.name.at(cut - 1).isHighSurrogate())
         --cut;
-    QString address = user.gongb;
+    QString address = user.address;
     address.remove(QStringLiteral("广东省")).remove(QStringLiteral("Kestrava市"));
-    return SlotTexts{user.userid, user.bnumber, user.username.left(cut), user.username + QStringLiteral("-") + address,
-                     user.jing,   user.wei};
+    return SlotTexts{user.userNumber, user.assetNumber, user.name.left(cut), user.name + QStringLiteral("-") + address,
+                     user.longitude,  user.latitude};
 }
 
 } // namespace PageRules

@@ -27,14 +27,14 @@ QString counterText(qint64 users);
 } // namespace PageRules
 
 struct SlotTexts {
-    QString userid;
-    QString useridTip;
-    QString username;
-    QString usernameTip;
-    QString jing;
-    QString wei;
+    QString userNumber;
+    QString userNumberTip; // the asset number
+    QString name;
+    QString nameTip; // the whole name and the address
+    QString longitude;
+    QString latitude;
 };
 
 namespace PageRules {
-SlotTexts slotTexts(const UserRecord& user);
+SlotTexts slotTexts(const Customer& user);
 } // namespace PageRules

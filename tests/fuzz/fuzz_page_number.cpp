@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     if (const auto next = nextPage(text); next && *next <= readPageNumber(text).value_or(1))
         __builtin_trap();
-    const UserRecord user{text, text, text, text, text, text};
+    const Customer user{text, text, text, text, text, text};
     const SlotTexts slot = slotTexts(user);
-    if (slot.username.size() > 8 || (!slot.username.isEmpty() && slot.username.back().isHighSurrogate()))
+    if (slot.name.size() > 8 || (!slot.name.isEmpty() && slot.name.back().isHighSurrogate()))
         __builtin_trap();
     return 0;
 }

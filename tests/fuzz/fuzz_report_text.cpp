@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int widest = 0;
     for (int c = 0; c < ColumnCount; ++c) {
         const int at = columns.position[c];
-        if (at < -1 || at >= cells || (c != UserId && at == 0))
+        if (at < -1 || at >= cells || (c != UserNumber && at == 0))
             __builtin_trap();
         widest = std::max(widest, at + 1);
     }

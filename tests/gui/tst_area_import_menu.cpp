@@ -87,7 +87,7 @@ private Q_SLOTS:
             dialogs.inputs = {area, password};
             MainWindow window(&dialogs, m_path, &typedIn);
             QVERIFY(window.load());
-            window.jhrgefderfswde_Click();
+            window.importFromAreaServer();
             QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(area, 11)});
         }
         QCOMPARE(typedIn.read(key), std::optional<QString>(password));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         dialogs.inputs = {area};
         MainWindow window(&dialogs, m_path, &kept);
         QVERIFY(window.load());
-        window.jhrgefderfswde_Click();
+        window.importFromAreaServer();
         QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(area, 11)});
         for (const ScriptedDialogs::Shown& shown : dialogs.shown)
             QVERIFY(!shown.masked);

@@ -35,8 +35,8 @@ class TestCopyChain : public QObject {
     ClickableLabel* stopwatch() { return m_window->findChild<ClickableLabel*>(u"Image2"_s); }
     QString text(const QString& kind, int slot) { return label(kind, slot)->text(); }
     void setDelays(int longitude, int latitude) {
-        chain().autocopy1 = static_cast<qint16>(longitude);
-        chain().autocopy2 = static_cast<qint16>(latitude);
+        chain().autoCopyAfterUserNumber = static_cast<qint16>(longitude);
+        chain().autoCopyAfterLongitude = static_cast<qint16>(latitude);
     }
     void submitSettings(std::optional<bool> tick1, std::optional<bool> tick2, const QString& text2 = {}) {
         SettingsDialog dialog(chain(), *m_dialogs, m_window.get());
@@ -78,8 +78,8 @@ private Q_SLOTS:
     void cleanup() { m_window.reset(); }
 
     void startUpArmsNothing() {
-        QCOMPARE(int{chain().autocopy1}, -4000);
-        QCOMPARE(int{chain().autocopy2}, -2000);
+        QCOMPARE(int{chain().autoCopyAfterUserNumber}, -4000);
+        QCOMPARE(int{chain().autoCopyAfterLongitude}, -2000);
         QTest::mouseClick(label(u"userid"_s, 3), Qt::LeftButton);
         QTest::mouseClick(label(u"jing"_s, 3), Qt::LeftButton);
         QVERIFY(!chain().longitudeTimer().isActive());
@@ -99,13 +99,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("armed1");
         QTest::addColumn<bool>("armed2");
-        QTest::addColumn<int>("autoid");
+        QTest::addColumn<int>("chainSlot");
         QTest::addColumn<bool>("shown");
         const auto row = [](const char* from, const char* event, bool a1, bool a2, const char* to, bool armed1,
-                            bool armed2, int autoid, bool stopwatch) {
+                            bool armed2, int chainSlot, bool stopwatch) {
             QTest::addRow("%s: %s%s%s", from, event, a1 ? " a1" : "", a2 ? " a2" : "")
                 << QString::fromLatin1(from) << QString::fromLatin1(event) << a1 << a2 << QString::fromLatin1(to)
-                << armed1 << armed2 << autoid << stopwatch;
+                << armed1 << armed2 << chainSlot << stopwatch;
         };
         const char* const states[] = {"idle", "longitude", "latitude", "both"};
         const int autoidAfterSetup[] = {0, 4, 2, 4};
@@ -140,28 +140,28 @@ private Q_SLOTS:
         QFETCH(QString, to);
         QFETCH(bool, armed1);
         QFETCH(bool, armed2);
-        QFETCH(int, autoid);
+        QFETCH(int, chainSlot);
         QFETCH(bool, shown);
 
         setDelays(30000, 30000);
         if (from == u"latitude"_s || from == u"both"_s)
-            m_window->jing_Click(2);
+            m_window->copyLongitude(2);
         if (from == u"longitude"_s || from == u"both"_s)
-            m_window->userid_Click(4);
+            m_window->copyUserNumber(4);
         setDelays(a1 ? 20000 : -20000, a2 ? 20000 : -20000);
 
         if (event == u"userid"_s)
-            m_window->userid_Click(6);
+            m_window->copyUserNumber(6);
         else if (event == u"jing"_s)
-            m_window->jing_Click(6);
+            m_window->copyLongitude(6);
         else if (event == u"username"_s)
-            m_window->username_Click(6);
+            m_window->copyName(6);
         else if (event == u"wei"_s)
-            m_window->wei_Click(6);
+            m_window->copyLatitude(6);
         else if (event == u"Timer1"_s)
-            m_window->Timer1_Timer();
+            m_window->copyDueLongitude();
         else if (event == u"Timer2"_s)
-            m_window->Timer2_Timer();
+            m_window->copyDueLatitude();
         else if (event == u"Image2"_s)
             QTest::mouseClick(stopwatch(), Qt::LeftButton);
         else
@@ -174,10 +174,11 @@ private Q_SLOTS:
         QCOMPARE(timer1.interval() == 20000, armed1);
         QCOMPARE(timer2.interval() == 20000, armed2);
         QVERIFY(timer1.isSingleShot() && timer2.isSingleShot());
-        QCOMPARE(int{chain().autoid}, autoid);
+        QCOMPARE(int{chain().chainSlot}, chainSlot);
         QCOMPARE(stopwatch()->isVisible(), shown);
-        QCOMPARE(int{chain().autocopy1}, a1 ? 20000 : -20000); // the settings row writes back what it showed
-        QCOMPARE(int{chain().autocopy2}, a2 ? 20000 : -20000);
+        // The settings row writes back what it showed.
+        QCOMPARE(int{chain().autoCopyAfterUserNumber}, a1 ? 20000 : -20000);
+        QCOMPARE(int{chain().autoCopyAfterLongitude}, a2 ? 20000 : -20000);
     }
 
     void normalRun() {
@@ -209,9 +210,9 @@ private Q_SLOTS:
     void userNumberClickWhileLatitudePendingMovesIt() {
         setDelays(20, 10);
         // Both in one go, so no tick can come between them.
-        m_window->jing_Click(2);
-        m_window->userid_Click(7);
-        QCOMPARE(int{chain().autoid}, 7);
+        m_window->copyLongitude(2);
+        m_window->copyUserNumber(7);
+        QCOMPARE(int{chain().chainSlot}, 7);
         const QStringList run{text(u"jing"_s, 2), u"U7"_s, text(u"wei"_s, 7), text(u"jing"_s, 7), text(u"wei"_s, 7)};
         QTRY_COMPARE_WITH_TIMEOUT(m_copies, run, 3000);
         // The latitude tick came first and hid the stopwatch although the longitude was still pending.
@@ -223,8 +224,8 @@ private Q_SLOTS:
         QTest::mouseClick(label(u"userid"_s, 1), Qt::LeftButton);
         // Longitude switched off and latitude on while the longitude copy is pending.
         submitSettings(false, true, u"10"_s);
-        QCOMPARE(int{chain().autocopy1}, -20);
-        QCOMPARE(int{chain().autocopy2}, 10);
+        QCOMPARE(int{chain().autoCopyAfterUserNumber}, -20);
+        QCOMPARE(int{chain().autoCopyAfterLongitude}, 10);
         QVERIFY(chain().longitudeTimer().isActive());
         QCOMPARE(chain().longitudeTimer().interval(), 20);
         // The pending copy still comes, and the latitude now follows it.
@@ -253,7 +254,7 @@ private Q_SLOTS:
         MainWindow window(&dialogs, path);
         QVERIFY(window.load());
         window.show();
-        window.chain().autocopy1 = 30;
+        window.chain().autoCopyAfterUserNumber = 30;
         const auto slotLabel = [&window](const QString& name) { return window.findChild<ClickableLabel*>(name); };
         QTest::mouseClick(slotLabel(u"userid_2"_s), Qt::LeftButton);
         window.showPage(u"2"_s); // slot 2 now shows user 12
@@ -262,18 +263,18 @@ private Q_SLOTS:
         QCOMPARE(slotLabel(u"jing_2"_s)->background(), Colours::paleGreen);
     }
 
-    // autoid is a public field: a slot off the page, put there by anyone, copies nothing and highlights nothing.
+    // chainSlot is a public field: a slot off the page, put there by anyone, copies nothing and highlights nothing.
     void tickForASlotOffThePageCopiesNothing() {
         setDelays(20, 10);
         QTest::mouseClick(label(u"userid"_s, 1), Qt::LeftButton);
-        chain().autoid = 12; // where the longitude's array would run into the latitudes'
+        chain().chainSlot = 12; // where the longitude's array would run into the latitudes'
         QTest::qWait(100);
         QCOMPARE(m_copies, QStringList{u"U1"_s});
         for (int slot = 0; slot < 10; ++slot)
             QCOMPARE(label(u"wei"_s, slot)->background(), Colours::lightGrey);
         QCOMPARE(label(u"userid"_s, 1)->background(), Colours::paleGreen);
-        chain().autoid = -1;
-        m_window->Timer2_Timer();
+        chain().chainSlot = -1;
+        m_window->copyDueLatitude();
         QCOMPARE(m_copies, QStringList{u"U1"_s});
     }
 
@@ -299,8 +300,8 @@ private Q_SLOTS:
         MainWindow window(&dialogs, path);
         QVERIFY(window.load());
         window.show();
-        window.chain().autocopy1 = 20;
-        window.userid_Click(0);
+        window.chain().autoCopyAfterUserNumber = 20;
+        window.copyUserNumber(0);
         QGuiApplication::clipboard()->setText(
             u"用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\nR1\t甲\t\t\t\t\r\nR2\t乙\t\t\t\t\r\n"_s);
         bool chainFired = false;
@@ -310,15 +311,15 @@ private Q_SLOTS:
                 chainFired = true;
             }
         };
-        window.tgyjhgfeetr_Click();
+        window.importCopiedReport();
         QVERIFY(chainFired);
         QCOMPARE(dialogs.told(), QStringList{u"导入执行完成，共导入数据2"_s});
         LocalStore store(path);
         const auto users = store.page(0);
         QVERIFY(users);
         QStringList ids;
-        for (const UserRecord& user : *users)
-            ids << user.userid;
+        for (const Customer& user : *users)
+            ids << user.userNumber;
         QCOMPARE(ids, (QStringList{u"R1"_s, u"R2"_s}));
     }
 };

@@ -2,8 +2,8 @@
 // show it, the global key walks the fields as clicks would, and a key that can't be had is said so.
 #include "app/MainWindow.h"
 #include "common/Texts.h"
-#include "platform/GlobalKey.h"
 #include "store/LocalStore.h"
+#include "support/FakeGlobalKey.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreFile.h"
 #include "support/StoredUsers.h"
@@ -21,38 +21,6 @@
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The global key's double: it takes the key or not, as told, and is pressed by the test.
-class FakeGlobalKey final : public GlobalKey {
-public:
-    explicit FakeGlobalKey(Grab answer, bool possible = true)
-        : m_answer(answer)
-        , m_possible(possible) {}
-    QKeySequence key() const override { return defaultKey(); }
-    bool possible() const override { return m_possible; }
-    Grab grab() override {
-        ++grabs;
-        held = m_answer == Grab::Taken;
-        return m_answer;
-    }
-    void release() override { held = false; }
-    void press() { Q_EMIT pressed(); }
-    void lose(Grab why) {
-        held = false;
-        Q_EMIT lost(why);
-    }
-
-    int grabs = 0;
-    bool held = false;
-
-private:
-    Grab m_answer;
-    bool m_possible;
-};
-
-} // namespace
 
 class TestFindAndKey : public QObject {
     Q_OBJECT
@@ -79,7 +47,7 @@ class TestFindAndKey : public QObject {
     int savedSlot() {
         LocalStore store(m_path);
         const auto position = store.savedPosition();
-        return position && *position ? (*position)->goid.value_or(-1) : -1;
+        return position && *position ? (*position)->slot.value_or(-1) : -1;
     }
     FakeGlobalKey* useKey(GlobalKey::Grab answer, bool possible = true) {
         auto key = std::make_unique<FakeGlobalKey>(answer, possible);
@@ -95,7 +63,7 @@ private Q_SLOTS:
         // 25 users: pages 1 and 2 full, page 3 with five. User 13 and 23 share the name part "名3".
         QVERIFY(StoredUsers::add(m_path, 25, [](int i) {
             UserWrite user = StoredUsers::meter(i);
-            user.username = u"名%1"_s.arg(i % 10 == 3 ? 3 : i);
+            user.name = u"名%1"_s.arg(i % 10 == 3 ? 3 : i);
             return user;
         }));
     }
@@ -130,7 +98,7 @@ private Q_SLOTS:
     }
 
     void findWithoutMatchOrText() {
-        m_window->userid_Click(4);
+        m_window->copyUserNumber(4);
         m_dialogs->inputs = {u"不存在"_s, QString()};
         item("findUser")->trigger();
         QCOMPARE(m_dialogs->told(), QStringList{Texts::findNothing(u"不存在"_s)});
@@ -159,7 +127,7 @@ private Q_SLOTS:
             db.exec(began ? "COMMIT" : "ROLLBACK");
         });
         const bool began = holding.get_future().get();
-        m_window->userid_Click(1);
+        m_window->copyUserNumber(1);
         other.join();
         QVERIFY(began);
         QCOMPARE(savedSlot(), 1);
@@ -189,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(key->held);
 
         m_window->showPage(u"2"_s);
-        m_window->wei_Click(8);
+        m_window->copyLatitude(8);
         const QStringList expected{u"0300000019"_s, u"110.000019"_s, u"21.000019"_s, u"0300000020"_s};
         QStringList copied;
         for (int i = 0; i < expected.size(); ++i) {
@@ -202,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(savedSlot(), 0);
 
         // At the last user's latitude it stays.
-        m_window->wei_Click(4);
+        m_window->copyLatitude(4);
         key->press();
         QCOMPARE(clipboard(), u"21.000024"_s);
         QCOMPARE(marked(), QStringList{u"wei_4"_s});
@@ -241,7 +209,7 @@ private Q_SLOTS:
         FakeGlobalKey* key = useKey(GlobalKey::Grab::Taken);
         QAction* toggle = item("globalCopyNext");
         toggle->trigger();
-        m_window->userid_Click(2);
+        m_window->copyUserNumber(2);
         key->lose(why);
         QVERIFY(!toggle->isChecked());
         QCOMPARE(m_dialogs->told(), QStringList{told});

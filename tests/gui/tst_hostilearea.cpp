@@ -58,7 +58,7 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     QVERIFY(window.load());
     dialogs.inputs = {value, TdsServer::Options().password};
     dialogs.answers = {false};
-    window.jhrgefderfswde_Click();
+    window.importFromAreaServer();
     QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(value, 1)});
 
     // (gongb is the local address, filled from the server's adress.)
@@ -72,7 +72,7 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     QVERIFY(userid && username);
     QCOMPARE(userid->text(), value);
     QCOMPARE(username->text().toUtf8(), QStringView(value).left(8).toUtf8());
-    window.userid_Click(0);
+    window.copyUserNumber(0);
     QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), value.toUtf8());
 }
 

@@ -33,7 +33,7 @@ struct Fixture {
 
     void paste(const QString& text) {
         QGuiApplication::clipboard()->setText(text);
-        window.tgyjhgfeetr_Click();
+        window.importCopiedReport();
     }
 
     ClickableLabel* label(const char* kind, int slot) {
@@ -84,7 +84,7 @@ void TestHostileReport::hostileValuesComeBackUnchanged() {
 
     // On the page and on the clipboard, byte for byte.
     QCOMPARE(f.label("userid", 0)->text(), value);
-    f.window.userid_Click(0);
+    f.window.copyUserNumber(0);
     QCOMPARE(QGuiApplication::clipboard()->text(), value);
     QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), value.toUtf8());
 }
@@ -160,7 +160,7 @@ void TestHostileReport::userNumbersOfTenThousandCharacters() {
     QCOMPARE(rows.size(), 20);
     for (int i = 0; i < 20; ++i)
         QCOMPARE(rows.at(i).at(0), numbers.at(i));
-    f.window.userid_Click(9);
+    f.window.copyUserNumber(9);
     QCOMPARE(QGuiApplication::clipboard()->text(), numbers.at(9));
 }
 

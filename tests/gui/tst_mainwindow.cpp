@@ -167,8 +167,8 @@ void TestMainWindow::layoutNamesAndMenus() {
     QCOMPARE(stopwatch.pixel(71, 108), qRgb(0x2f, 0x2f, 0x31));
     QCOMPARE(stopwatch.pixel(5, 5), qRgb(0xff, 0xff, 0xff));
     QCOMPARE(w.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
-    QCOMPARE(w.chain().autocopy1, qint16(-4000));
-    QCOMPARE(w.chain().autocopy2, qint16(-2000));
+    QCOMPARE(w.chain().autoCopyAfterUserNumber, qint16(-4000));
+    QCOMPARE(w.chain().autoCopyAfterLongitude, qint16(-2000));
     // Tab order: the page box, then the two buttons; the labels take no focus.
     QCOMPARE(pageBox(w)->nextInFocusChain(), w.findChild<QWidget*>(QStringLiteral("Command1")));
     QCOMPARE(w.findChild<QWidget*>(QStringLiteral("Command1"))->nextInFocusChain(),
@@ -425,7 +425,7 @@ void TestMainWindow::clearing() {
     const QByteArray before = hashOf(path());
     const int slotsBefore = visibleSlots(w);
     dialogs.answers = {yes};
-    w.tgsedserg_Click();
+    w.clearAllCustomers();
     QCOMPARE(dialogs.shown.size(), yes ? 2 : 1);
     QCOMPARE(dialogs.shown.at(0).kind, ScriptedDialogs::Shown::Ask);
     QCOMPARE(dialogs.shown.at(0).text, QStringLiteral("确定要清空数据?"));
@@ -461,10 +461,10 @@ void TestMainWindow::helpTexts() {
         QStringLiteral("3、数据保存在独立数据库中，如果关闭软件，所在的页数及记录在下次启动软件时可以恢复显示。") +
         crlf + QStringLiteral("4、软件窗口默认在最顶上，不会被其它窗口盖住，方便操作。") + crlf +
         QStringLiteral("5、鼠标箭头在用户编号上悬停显示资产编号，在用户名称上悬念显示地址信息。");
-    w.htgfsdefdg_Click();
-    w.ghfsefthgdrfd_Click();
-    w.jlkjslkdfsldefje_Click();
-    w.htgfsdefdg_Click();
+    w.showBriefInstructions();
+    w.showAboutSoftware();
+    w.showAboutAuthor();
+    w.showBriefInstructions();
     const QStringList told = dialogs.told();
     QCOMPARE(told.size(), 4);
     QCOMPARE(told.at(0), brief);
@@ -492,7 +492,7 @@ void TestMainWindow::closeQuestion() {
     QCOMPARE(dialogs.shown.at(0).title, QStringLiteral("是否退出软件"));
     // The exit command answered No does nothing either.
     dialogs.answers = {false};
-    w.lisifejlef_Click();
+    w.askToExit();
     QVERIFY(w.isVisible());
     QCOMPARE(dialogs.asked().size(), 2);
     QCOMPARE(dialogs.shown.at(1).title, QStringLiteral("是否退出软件"));
@@ -543,7 +543,7 @@ void TestMainWindow::lockedFileDuringEvents() {
     QCOMPARE(QGuiApplication::clipboard()->text(), userNumber(5));
     QCOMPARE(dialogs.told(), QStringList{Texts::storeBusy});
     dialogs.answers = {true};
-    w.tgsedserg_Click();
+    w.clearAllCustomers();
     QCOMPARE(dialogs.told().size(), 2);
     QCOMPARE(dialogs.told().at(1), Texts::storeBusy);
     // Start-up against a locked file refuses with the same message.

@@ -59,13 +59,13 @@ void TestSecrets::passwordGoesNowhereButTheServer() {
 
     // Refused, then the operator types it right; a second import in the same run uses the kept one.
     dialogs.inputs = {u"城南台区"_s, wrong};
-    window.jhrgefderfswde_Click();
+    window.importFromAreaServer();
     dialogs.inputs = {u"城南台区"_s, right};
     dialogs.answers = {false};
-    window.jhrgefderfswde_Click();
+    window.importFromAreaServer();
     dialogs.inputs = {u"城南台区"_s};
     dialogs.answers = {false};
-    window.jhrgefderfswde_Click();
+    window.importFromAreaServer();
     qInstallMessageHandler(previous);
 
     QCOMPARE(dialogs.told(), (QStringList{Texts::areaLoginRefused, Texts::areaDone(u"城南台区"_s, 1),

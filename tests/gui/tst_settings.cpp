@@ -58,8 +58,8 @@ private Q_SLOTS:
         QCOMPARE(form.dialog.objectName(), u"Form2"_s);
         QCOMPARE(form.dialog.parentWidget(), &parent);
         QCOMPARE(form.dialog.windowTitle(), Texts::settingsCaption);
-        QCOMPARE(form.check1->text(), Texts::settingsCheck1);
-        QCOMPARE(form.check2->text(), Texts::settingsCheck2);
+        QCOMPARE(form.check1->text(), Texts::settingsLongitudeOn);
+        QCOMPARE(form.check2->text(), Texts::settingsLatitudeOn);
         QCOMPARE(form.submit->text(), Texts::settingsSubmit);
         QVERIFY(!form.dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!form.dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QFETCH(int, messages);
         QWidget parent;
         CopyChain chain;
-        chain.autocopy1 = static_cast<qint16>(before);
+        chain.autoCopyAfterUserNumber = static_cast<qint16>(before);
         ScriptedDialogs dialogs;
         {
             Form2 form(chain, dialogs, &parent);
@@ -112,8 +112,8 @@ private Q_SLOTS:
             QTest::mouseClick(form.submit, Qt::LeftButton);
             QCOMPARE(form.dialog.result(), int{QDialog::Accepted});
         }
-        QCOMPARE(int{chain.autocopy1}, after);
-        QCOMPARE(int{chain.autocopy2}, -2000); // untouched box, untouched delay
+        QCOMPARE(int{chain.autoCopyAfterUserNumber}, after);
+        QCOMPARE(int{chain.autoCopyAfterLongitude}, -2000); // untouched box, untouched delay
         QCOMPARE(dialogs.told(), QStringList(messages, Texts::settingsNotNumeric));
         Form2 again(chain, dialogs, &parent);
         QCOMPARE(again.text1->text(), reopenedText);
@@ -139,8 +139,8 @@ private Q_SLOTS:
         QFETCH(int, messages);
         QWidget parent;
         CopyChain chain;
-        chain.autocopy1 = 3000;
-        chain.autocopy2 = 3000;
+        chain.autoCopyAfterUserNumber = 3000;
+        chain.autoCopyAfterLongitude = 3000;
         ScriptedDialogs dialogs;
         Form2 form(chain, dialogs, &parent);
         QLineEdit* edit = box == u"Text1"_s ? form.text1 : form.text2;
@@ -166,8 +166,8 @@ private Q_SLOTS:
         form.check2->setChecked(true);
         QVERIFY(form.dialog.close());
         QCOMPARE(form.dialog.result(), int{QDialog::Rejected});
-        QCOMPARE(int{chain.autocopy1}, -4000);
-        QCOMPARE(int{chain.autocopy2}, -2000);
+        QCOMPARE(int{chain.autoCopyAfterUserNumber}, -4000);
+        QCOMPARE(int{chain.autoCopyAfterLongitude}, -2000);
     }
 
     // Open, its client area sits at the designed place (6030, 5145 twips) whatever frame the window system adds.
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(form.check1->isChecked());
         form.submit->click();
         QVERIFY(!form.dialog.isVisible());
-        QCOMPARE(int{chain.autocopy1}, 100);
+        QCOMPARE(int{chain.autoCopyAfterUserNumber}, 100);
     }
 
     void menuCommandOpensItAboveTheMainWindow() {
@@ -217,12 +217,12 @@ private Q_SLOTS:
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close(); // never hang on a dialog the test failed to answer
         });
-        window.ytuhrteterfrg_Click();
+        window.openSettings();
         QVERIFY(seen); // the dialog is gone by now: only what was read while it was open
         QCOMPARE(name, u"Form2"_s);
         QCOMPARE(parent, &window);
-        QCOMPARE(int{window.chain().autocopy1}, 300);
-        QCOMPARE(int{window.chain().autocopy2}, -2000);
+        QCOMPARE(int{window.chain().autoCopyAfterUserNumber}, 300);
+        QCOMPARE(int{window.chain().autoCopyAfterLongitude}, -2000);
     }
 };
 

@@ -150,13 +150,13 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
             QCOMPARE(window.load(), message.isEmpty());
             break;
         case Operation::Click:
-            window.userid_Click(3);
+            window.copyUserNumber(3);
             // The copy itself doesn't need the file.
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0300000003"));
             break;
         case Operation::Clearing:
             dialogs.answers = {true};
-            window.tgsedserg_Click();
+            window.clearAllCustomers();
             break;
         case Operation::ReportImport:
             // Keep the stored users: only the import itself meets the trouble.
@@ -165,12 +165,12 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
                 QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\n"
                                "0399999991\t新用户一\tZC1\t地址一\t110.100000\t21.100000\r\n"
                                "0399999992\t新用户二\tZC2\t地址二\t110.200000\t21.200000\r\n"));
-            window.tgyjhgfeetr_Click();
+            window.importCopiedReport();
             break;
         case Operation::AreaImport:
             dialogs.inputs = {area, TdsServer::Options().password};
             dialogs.answers = {false};
-            window.jhrgefderfswde_Click();
+            window.importFromAreaServer();
             break;
         }
     }
@@ -197,7 +197,7 @@ void TestStoreTrouble::troubleIsReportedAndChangesNothing() {
         QCOMPARE(store.userCount(), std::optional<qint64>(25));
         const auto position = store.savedPosition();
         QVERIFY(position && *position);
-        QCOMPARE((*position)->goid, std::optional<int>(0));
+        QCOMPARE((*position)->slot, std::optional<int>(0));
     }
 }
 

@@ -25,17 +25,21 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<FieldStep>>("step");
         const std::optional<FieldStep> stays;
         QTest::newRow("nothing highlighted: the first user number")
-            << std::optional<FieldPlace>() << 10 << false << to(Field::UserId, 0);
+            << std::optional<FieldPlace>() << 10 << false << to(Field::UserNumber, 0);
         QTest::newRow("nothing highlighted on an empty page") << std::optional<FieldPlace>() << 0 << false << stays;
-        QTest::newRow("user number, then its longitude") << at(Field::UserId, 4) << 10 << true << to(Field::Jing, 4);
-        QTest::newRow("a name counts as its user number") << at(Field::UserName, 4) << 10 << true << to(Field::Jing, 4);
-        QTest::newRow("longitude, then latitude") << at(Field::Jing, 4) << 10 << true << to(Field::Wei, 4);
-        QTest::newRow("latitude, then the next user number") << at(Field::Wei, 4) << 10 << true << to(Field::UserId, 5);
+        QTest::newRow("user number, then its longitude")
+            << at(Field::UserNumber, 4) << 10 << true << to(Field::Longitude, 4);
+        QTest::newRow("a name counts as its user number")
+            << at(Field::Name, 4) << 10 << true << to(Field::Longitude, 4);
+        QTest::newRow("longitude, then latitude") << at(Field::Longitude, 4) << 10 << true << to(Field::Latitude, 4);
+        QTest::newRow("latitude, then the next user number")
+            << at(Field::Latitude, 4) << 10 << true << to(Field::UserNumber, 5);
         QTest::newRow("slot 9: the next page's first slot")
-            << at(Field::Wei, 9) << 10 << true << to(Field::UserId, 0, true);
-        QTest::newRow("the last user of a full last page stays") << at(Field::Wei, 9) << 10 << false << stays;
-        QTest::newRow("the last user of a short page stays") << at(Field::Wei, 6) << 7 << false << stays;
-        QTest::newRow("a short page's last but one") << at(Field::Wei, 5) << 7 << false << to(Field::UserId, 6);
+            << at(Field::Latitude, 9) << 10 << true << to(Field::UserNumber, 0, true);
+        QTest::newRow("the last user of a full last page stays") << at(Field::Latitude, 9) << 10 << false << stays;
+        QTest::newRow("the last user of a short page stays") << at(Field::Latitude, 6) << 7 << false << stays;
+        QTest::newRow("a short page's last but one")
+            << at(Field::Latitude, 5) << 7 << false << to(Field::UserNumber, 6);
     }
     void walk() {
         QFETCH(std::optional<FieldPlace>, from);

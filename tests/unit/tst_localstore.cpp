@@ -35,10 +35,10 @@ void addUsers(const QString& path, int count) {
     QVERIFY(StoredUsers::add(path, count));
 }
 
-QStringList userNumbers(const QVector<UserRecord>& users) {
+QStringList userNumbers(const QVector<Customer>& users) {
     QStringList numbers;
-    for (const UserRecord& u : users)
-        numbers << u.userid;
+    for (const Customer& u : users)
+        numbers << u.userNumber;
     return numbers;
 }
 
@@ -95,8 +95,8 @@ void TestLocalStore::createsMissingFile() {
         QCOMPARE(store.userCount(), std::optional<qint64>(0));
         const auto position = store.savedPosition();
         QVERIFY(position && *position);
-        QCOMPARE((*position)->gopage, 0);
-        QCOMPARE((*position)->goid, std::optional<int>(0));
+        QCOMPARE((*position)->page, 0);
+        QCOMPARE((*position)->slot, std::optional<int>(0));
         QVERIFY(store.checkWritable());
     }
     QCOMPARE(QFile::permissions(path()),
@@ -151,7 +151,7 @@ void TestLocalStore::emptyFileSetUpMeanwhileByAnother() {
     QVERIFY(began);
     QVERIFY(opened);
     QVERIFY(position && *position);
-    QCOMPARE((*position)->gopage, 7);
+    QCOMPARE((*position)->page, 7);
     QCOMPARE(StoreFile::scalar(path(), "SELECT count(*) FROM myconfig"), 1);
 }
 
@@ -207,13 +207,13 @@ void TestLocalStore::countsAndPagesInIdOrder() {
     const auto first = store.page(0);
     QVERIFY(first);
     QCOMPARE(first->size(), 10);
-    QCOMPARE(first->at(0).userid, QStringLiteral("U0"));
-    QCOMPARE(first->at(9).userid, QStringLiteral("U9"));
-    QCOMPARE(first->at(3).username, QStringLiteral("name3"));
-    QCOMPARE(first->at(3).bnumber, QStringLiteral("B3"));
-    QCOMPARE(first->at(3).jing, QStringLiteral("113.3"));
-    QCOMPARE(first->at(3).wei, QStringLiteral("23.3"));
-    QCOMPARE(first->at(3).gongb, QStringLiteral("addr3"));
+    QCOMPARE(first->at(0).userNumber, QStringLiteral("U0"));
+    QCOMPARE(first->at(9).userNumber, QStringLiteral("U9"));
+    QCOMPARE(first->at(3).name, QStringLiteral("name3"));
+    QCOMPARE(first->at(3).assetNumber, QStringLiteral("B3"));
+    QCOMPARE(first->at(3).longitude, QStringLiteral("113.3"));
+    QCOMPARE(first->at(3).latitude, QStringLiteral("23.3"));
+    QCOMPARE(first->at(3).address, QStringLiteral("addr3"));
     const auto last = store.page(20);
     QVERIFY(last);
     QCOMPARE(userNumbers(*last), (QStringList{QStringLiteral("U20"), QStringLiteral("U21"), QStringLiteral("U22"),
@@ -226,8 +226,8 @@ void TestLocalStore::countsAndPagesInIdOrder() {
     const auto bare = store.page(25);
     QVERIFY(bare);
     QCOMPARE(bare->size(), 1);
-    QCOMPARE(bare->at(0).userid, QStringLiteral("bare"));
-    QVERIFY(bare->at(0).jing.isEmpty() && bare->at(0).username.isEmpty() && bare->at(0).gongb.isEmpty());
+    QCOMPARE(bare->at(0).userNumber, QStringLiteral("bare"));
+    QVERIFY(bare->at(0).longitude.isEmpty() && bare->at(0).name.isEmpty() && bare->at(0).address.isEmpty());
 }
 
 void TestLocalStore::pageReadAcrossGapsInIds() {
@@ -268,21 +268,21 @@ void TestLocalStore::savedPositionWrites() {
     LocalStore store(path());
     QVERIFY(store.saveSlot(7));
     auto position = store.savedPosition();
-    QCOMPARE((*position)->gopage, 0);
-    QCOMPARE((*position)->goid, std::optional<int>(7));
+    QCOMPARE((*position)->page, 0);
+    QCOMPARE((*position)->slot, std::optional<int>(7));
     QVERIFY(store.savePosition(1, 0));
     position = store.savedPosition();
-    QCOMPARE((*position)->gopage, 1);
-    QCOMPARE((*position)->goid, std::optional<int>(0));
+    QCOMPARE((*position)->page, 1);
+    QCOMPARE((*position)->slot, std::optional<int>(0));
     // Only the first row is the saved position; a second one (from another tool) is left alone.
     QVERIFY(execOn(path(), "INSERT INTO myconfig (gopage, goid) VALUES (9, 9)"));
     QVERIFY(store.saveSlot(4));
     position = store.savedPosition();
-    QCOMPARE((*position)->gopage, 1);
-    QCOMPARE((*position)->goid, std::optional<int>(4));
+    QCOMPARE((*position)->page, 1);
+    QCOMPARE((*position)->slot, std::optional<int>(4));
     // A goid without a value is reported as absent, not as slot 0.
     QVERIFY(execOn(path(), "UPDATE myconfig SET goid = NULL WHERE rowid = (SELECT min(rowid) FROM myconfig)"));
-    QVERIFY(!(*store.savedPosition())->goid);
+    QVERIFY(!(*store.savedPosition())->slot);
 }
 
 void TestLocalStore::configWithoutRow() {
@@ -308,14 +308,14 @@ void TestLocalStore::clearAllAndDeleteAllUsers() {
         QVERIFY(store.savePosition(3, 6));
         QVERIFY(store.deleteAllUsers());
         QCOMPARE(store.userCount(), std::optional<qint64>(0));
-        QCOMPARE((*store.savedPosition())->gopage, 3); // deleting users alone keeps the position
+        QCOMPARE((*store.savedPosition())->page, 3); // deleting users alone keeps the position
     }
     addUsers(path(), 12);
     LocalStore store(path());
     QVERIFY(store.clearAll());
     QCOMPARE(store.userCount(), std::optional<qint64>(0));
-    QCOMPARE((*store.savedPosition())->gopage, 0);
-    QCOMPARE((*store.savedPosition())->goid, std::optional<int>(0));
+    QCOMPARE((*store.savedPosition())->page, 0);
+    QCOMPARE((*store.savedPosition())->slot, std::optional<int>(0));
 }
 
 void TestLocalStore::refusesUnusableFile_data() {

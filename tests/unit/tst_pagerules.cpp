@@ -208,14 +208,14 @@ void TestPageRules::slotTextsShortenAndStripAddress() {
     QFETCH(QString, address);
     QFETCH(QString, shown);
     QFETCH(QString, tip);
-    const SlotTexts texts = slotTexts(UserRecord{QStringLiteral("0300001"), name, QStringLiteral("ZC9"),
-                                                 QStringLiteral("113.1"), QStringLiteral("23.1"), address});
-    QCOMPARE(texts.username, shown);
-    QCOMPARE(texts.usernameTip, tip);
-    QCOMPARE(texts.userid, QStringLiteral("0300001"));
-    QCOMPARE(texts.useridTip, QStringLiteral("ZC9"));
-    QCOMPARE(texts.jing, QStringLiteral("113.1"));
-    QCOMPARE(texts.wei, QStringLiteral("23.1"));
+    const SlotTexts texts = slotTexts(Customer{QStringLiteral("0300001"), name, QStringLiteral("ZC9"),
+                                               QStringLiteral("113.1"), QStringLiteral("23.1"), address});
+    QCOMPARE(texts.name, shown);
+    QCOMPARE(texts.nameTip, tip);
+    QCOMPARE(texts.userNumber, QStringLiteral("0300001"));
+    QCOMPARE(texts.userNumberTip, QStringLiteral("ZC9"));
+    QCOMPARE(texts.longitude, QStringLiteral("113.1"));
+    QCOMPARE(texts.latitude, QStringLiteral("23.1"));
 }
 
 void TestPageRules::viewOnRealFiles_data() {
@@ -250,7 +250,7 @@ void TestPageRules::viewOnRealFiles() {
     QVERIFY(store.isOpen());
     QVERIFY(StoredUsers::add(store.path(), users, [](int i) {
         UserWrite user = StoredUsers::numbered(i);
-        user.gongb = QStringLiteral("广东省addr%1").arg(i);
+        user.address = QStringLiteral("广东省addr%1").arg(i);
         return user;
     }));
     const auto content = PageQuery::loadPage(store, page);
@@ -261,12 +261,12 @@ void TestPageRules::viewOnRealFiles() {
     for (int s = 0; s < slots; ++s) {
         const int i = firstUser + s;
         const SlotTexts& texts = content->slots.at(s);
-        QCOMPARE(texts.userid, QStringLiteral("U%1").arg(i));
-        QCOMPARE(texts.useridTip, QStringLiteral("B%1").arg(i));
-        QCOMPARE(texts.username, QStringLiteral("name%1").arg(i));
-        QCOMPARE(texts.usernameTip, QStringLiteral("name%1-addr%1").arg(i));
-        QCOMPARE(texts.jing, QStringLiteral("113.%1").arg(i));
-        QCOMPARE(texts.wei, QStringLiteral("23.%1").arg(i));
+        QCOMPARE(texts.userNumber, QStringLiteral("U%1").arg(i));
+        QCOMPARE(texts.userNumberTip, QStringLiteral("B%1").arg(i));
+        QCOMPARE(texts.name, QStringLiteral("name%1").arg(i));
+        QCOMPARE(texts.nameTip, QStringLiteral("name%1-addr%1").arg(i));
+        QCOMPARE(texts.longitude, QStringLiteral("113.%1").arg(i));
+        QCOMPARE(texts.latitude, QStringLiteral("23.%1").arg(i));
     }
 }
 
@@ -301,7 +301,7 @@ void TestPageRules::pageAndCounterFromOneState() {
     QVERIFY(content);
     QStringList shown;
     for (const SlotTexts& slot : content->slots)
-        shown << slot.userid;
+        shown << slot.userNumber;
     QCOMPARE(content->users, qint64(25));
     QCOMPARE(shown, (QStringList{u"U20"_s, u"U21"_s, u"U22"_s, u"U23"_s, u"U24"_s}));
     // The file was only held for the reading.

@@ -80,7 +80,7 @@ class TestReportImport : public QObject {
         const auto position = store.savedPosition();
         if (!position || !*position)
             return u"none"_s;
-        return u"%1,%2"_s.arg((*position)->gopage).arg((*position)->goid.value_or(-1));
+        return u"%1,%2"_s.arg((*position)->page).arg((*position)->slot.value_or(-1));
     }
 
 private Q_SLOTS:

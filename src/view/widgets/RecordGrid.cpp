@@ -16,10 +16,10 @@ struct Column {
 
 // In twips, in the client area: slot N stands 600 twips below slot N - 1.
 const Column columns[] = {
-    {Field::UserId, "userid", 240, 240, Colours::white},
-    {Field::UserName, "username", 1710, 240, Colours::white},
-    {Field::Jing, "jing", 240, 480, Colours::lightGrey},
-    {Field::Wei, "wei", 1710, 480, Colours::lightGrey},
+    {Field::UserNumber, "userid", 240, 240, Colours::white},
+    {Field::Name, "username", 1710, 240, Colours::white},
+    {Field::Longitude, "jing", 240, 480, Colours::lightGrey},
+    {Field::Latitude, "wei", 1710, 480, Colours::lightGrey},
 };
 constexpr int slotPitch = 600;
 
@@ -53,20 +53,20 @@ std::array<ClickableLabel*, slotsPerPage>& RecordGrid::column(Field field) {
 
 const std::array<ClickableLabel*, slotsPerPage>& RecordGrid::column(Field field) const {
     switch (field) {
-    case Field::UserId:
-        return m_userid;
-    case Field::UserName:
-        return m_username;
-    case Field::Jing:
-        return m_jing;
-    case Field::Wei:
+    case Field::UserNumber:
+        return m_userNumbers;
+    case Field::Name:
+        return m_names;
+    case Field::Longitude:
+        return m_longitudes;
+    case Field::Latitude:
         break;
     }
-    return m_wei;
+    return m_latitudes;
 }
 
 ClickableLabel* RecordGrid::label(Field field, int slot) const {
-    // The slot may come from the chain's autoid, a field anyone can write: a slot off the page is no label.
+    // The slot may come from the copy chain's slot, a field anyone can write: a slot off the page is no label.
     if (slot < 0 || slot >= slotsPerPage)
         return nullptr;
     return column(field)[static_cast<size_t>(slot)];
@@ -94,12 +94,12 @@ void RecordGrid::show(const QVector<SlotTexts>& slots) {
         const auto at = static_cast<size_t>(slot);
         for (const Column& c : columns)
             column(c.field)[at]->show();
-        m_userid[at]->setText(texts.userid);
-        m_userid[at]->setToolTip(texts.useridTip);
-        m_username[at]->setText(texts.username);
-        m_username[at]->setToolTip(texts.usernameTip);
-        m_jing[at]->setText(texts.jing);
-        m_wei[at]->setText(texts.wei);
+        m_userNumbers[at]->setText(texts.userNumber);
+        m_userNumbers[at]->setToolTip(texts.userNumberTip);
+        m_names[at]->setText(texts.name);
+        m_names[at]->setToolTip(texts.nameTip);
+        m_longitudes[at]->setText(texts.longitude);
+        m_latitudes[at]->setText(texts.latitude);
     }
 }
 

@@ -42,10 +42,10 @@ private:
     std::array<ClickableLabel*, slotsPerPage>& column(Field field);
     const std::array<ClickableLabel*, slotsPerPage>& column(Field field) const;
 
-    std::array<ClickableLabel*, slotsPerPage> m_userid{};
-    std::array<ClickableLabel*, slotsPerPage> m_username{};
-    std::array<ClickableLabel*, slotsPerPage> m_jing{};
-    std::array<ClickableLabel*, slotsPerPage> m_wei{};
+    std::array<ClickableLabel*, slotsPerPage> m_userNumbers{};
+    std::array<ClickableLabel*, slotsPerPage> m_names{};
+    std::array<ClickableLabel*, slotsPerPage> m_longitudes{};
+    std::array<ClickableLabel*, slotsPerPage> m_latitudes{};
     int m_slotsShown = 0;
     std::optional<FieldPlace> m_highlighted;
 };

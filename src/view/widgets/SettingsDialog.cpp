@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <tuple>
 
 SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -29,19 +30,21 @@ SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* pare
     setPalette(palette);
     setAutoFillBackground(true);
 
-    // Created in tab order.
-    m_check1 = new QCheckBox(Texts::settingsCheck1, this);
-    m_check1->setObjectName(QStringLiteral("Check1"));
-    m_check1->setGeometry(twips(480, 360, 4575, 255));
-    m_text1 = new QLineEdit(DelaySettings::longitudeDefault, this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setGeometry(twips(720, 840, 1335, 270));
-    m_check2 = new QCheckBox(Texts::settingsCheck2, this);
-    m_check2->setObjectName(QStringLiteral("Check2"));
-    m_check2->setGeometry(twips(480, 1440, 3495, 255));
-    m_text2 = new QLineEdit(DelaySettings::latitudeDefault, this);
-    m_text2->setObjectName(QStringLiteral("Text2"));
-    m_text2->setGeometry(twips(720, 1920, 1335, 270));
+    // One automatic copy's switch, and below it the box of its delay. Created in tab order.
+    const auto addDelay = [this](const QString& caption, const char* switchName, int switchWidth, const QString& delay,
+                                 const char* boxName, int top) {
+        auto* on = new QCheckBox(caption, this);
+        on->setObjectName(QLatin1String(switchName));
+        on->setGeometry(twips(480, top, switchWidth, 255));
+        auto* box = new QLineEdit(delay, this);
+        box->setObjectName(QLatin1String(boxName));
+        box->setGeometry(twips(720, top + 480, 1335, 270));
+        return std::pair{on, box};
+    };
+    std::tie(m_longitudeOn, m_longitudeDelay) =
+        addDelay(Texts::settingsLongitudeOn, "Check1", 4575, DelaySettings::longitudeDefault, "Text1", 360);
+    std::tie(m_latitudeOn, m_latitudeDelay) =
+        addDelay(Texts::settingsLatitudeOn, "Check2", 3495, DelaySettings::latitudeDefault, "Text2", 1440);
     m_submit = new QPushButton(Texts::settingsSubmit, this);
     m_submit->setObjectName(QStringLiteral("Command1"));
     m_submit->setGeometry(twips(1560, 2760, 1455, 375));
@@ -55,27 +58,27 @@ SettingsDialog::SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* pare
     picture->setScaledContents(true);
     picture->setGeometry(twips(3480, 1800, 1185, 1545));
 
-    connect(m_text1, &QLineEdit::textChanged, this, &SettingsDialog::Text1_Change);
-    connect(m_text2, &QLineEdit::textChanged, this, &SettingsDialog::Text2_Change);
-    connect(m_submit, &QPushButton::clicked, this, &SettingsDialog::Command1_Click);
-    Form_Load();
+    connect(m_longitudeDelay, &QLineEdit::textChanged, this, &SettingsDialog::longitudeDelayTextChanged);
+    connect(m_latitudeDelay, &QLineEdit::textChanged, this, &SettingsDialog::latitudeDelayTextChanged);
+    connect(m_submit, &QPushButton::clicked, this, &SettingsDialog::submit);
+    fillFromChain();
 }
 
-void SettingsDialog::Form_Load() {
-    const DelaySettings::Shown longitude = DelaySettings::shown(m_chain.autocopy1);
-    const DelaySettings::Shown latitude = DelaySettings::shown(m_chain.autocopy2);
-    m_check1->setChecked(longitude.ticked);
-    m_check2->setChecked(latitude.ticked);
-    m_text1->setText(longitude.text);
-    m_text2->setText(latitude.text);
+void SettingsDialog::fillFromChain() {
+    const DelaySettings::Shown longitude = DelaySettings::shown(m_chain.autoCopyAfterUserNumber);
+    const DelaySettings::Shown latitude = DelaySettings::shown(m_chain.autoCopyAfterLongitude);
+    m_longitudeOn->setChecked(longitude.ticked);
+    m_latitudeOn->setChecked(latitude.ticked);
+    m_longitudeDelay->setText(longitude.text);
+    m_latitudeDelay->setText(latitude.text);
 }
 
-void SettingsDialog::Text1_Change() {
-    checkNumeric(m_text1, DelaySettings::longitudeDefault);
+void SettingsDialog::longitudeDelayTextChanged() {
+    checkNumeric(m_longitudeDelay, DelaySettings::longitudeDefault);
 }
 
-void SettingsDialog::Text2_Change() {
-    checkNumeric(m_text2, DelaySettings::latitudeDefault);
+void SettingsDialog::latitudeDelayTextChanged() {
+    checkNumeric(m_latitudeDelay, DelaySettings::latitudeDefault);
 }
 
 void SettingsDialog::checkNumeric(QLineEdit* box, const QString& fallback) {
@@ -95,9 +98,11 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void SettingsDialog::Command1_Click() {
+void SettingsDialog::submit() {
     // The check keeps both texts numeric; should one not be, its delay stays as it was.
-    m_chain.autocopy1 = DelaySettings::submitted(m_text1->text(), m_check1->isChecked()).value_or(m_chain.autocopy1);
-    m_chain.autocopy2 = DelaySettings::submitted(m_text2->text(), m_check2->isChecked()).value_or(m_chain.autocopy2);
+    m_chain.autoCopyAfterUserNumber = DelaySettings::submitted(m_longitudeDelay->text(), m_longitudeOn->isChecked())
+                                          .value_or(m_chain.autoCopyAfterUserNumber);
+    m_chain.autoCopyAfterLongitude = DelaySettings::submitted(m_latitudeDelay->text(), m_latitudeOn->isChecked())
+                                         .value_or(m_chain.autoCopyAfterLongitude);
     accept();
 }

@@ -18,10 +18,10 @@ public:
     SettingsDialog(CopyChain& chain, Dialogs& dialogs, QWidget* parent);
 
 public Q_SLOTS:
-    void Form_Load();    // fills the controls from the chain
-    void Text1_Change(); // the numeric check of each box, at every change of its text
-    void Text2_Change();
-    void Command1_Click(); // 提交
+    void fillFromChain();             // the boxes show the chain's delays
+    void longitudeDelayTextChanged(); // the numeric check of each box, at every change of its text
+    void latitudeDelayTextChanged();
+    void submit(); // 提交
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,9 +31,9 @@ private:
 
     CopyChain& m_chain;
     Dialogs& m_dialogs;
-    QCheckBox* m_check1;
-    QLineEdit* m_text1;
-    QCheckBox* m_check2;
-    QLineEdit* m_text2;
+    QCheckBox* m_longitudeOn;
+    QLineEdit* m_longitudeDelay;
+    QCheckBox* m_latitudeOn;
+    QLineEdit* m_latitudeDelay;
     QPushButton* m_submit;
 };
