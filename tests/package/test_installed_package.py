@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The Debian package on this machine: installed with dpkg -i, started through its desktop entry's Exec line as an
 unprivileged user under Xvfb (its database appears in that user's data folder and the window shows), started by root
 (nothing is written under /usr), asked for --help and --version, then removed with dpkg -r.
