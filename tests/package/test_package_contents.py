@@ -59,6 +59,9 @@ def is_git_checkout(folder):
 class TestPackageContents(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        for tool in ("hardening-check", "readelf", "dpkg-deb"):
+            if not shutil.which(tool):
+                raise AssertionError(f"{tool} is needed (scripts/setup installs it)")
         cls.version = os.environ["MARVOLEN_VERSION"]
         cls.package_version = f"{cls.version}-{os.environ['MARVOLEN_DEBIAN_REVISION']}"
         cls.deb = os.environ["MARVOLEN_DEB"]
@@ -113,6 +116,43 @@ class TestPackageContents(unittest.TestCase):
             releases = re.findall(r"<release [^>]*>", f.read())
         self.assertEqual(releases, [f'<release version="{self.version}" date="{day}"/>'])
 
+    def test_source_date_from_environment_commit_or_archive(self):
+        script = os.path.join(os.environ["MARVOLEN_SOURCE_DIR"], "packaging", "SourceDate.cmake")
+        checkout = os.path.join(self.root, "checkout")
+        archive = os.path.join(self.root, "archive")
+        for folder in (checkout, archive):
+            os.makedirs(folder)
+            with open(os.path.join(folder, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+                f.write("project(x)\n")
+            os.utime(os.path.join(folder, "CMakeLists.txt"), (1600000000, 1600000000))
+        git = dict(os.environ, GIT_AUTHOR_NAME="a", GIT_AUTHOR_EMAIL="a@example.org", GIT_COMMITTER_NAME="a",
+                   GIT_COMMITTER_EMAIL="a@example.org", GIT_AUTHOR_DATE="@1500000000 +0200",
+                   GIT_COMMITTER_DATE="@1700000000 +0100")
+        run("git", "-C", checkout, "init", "-q", env=git)
+        run("git", "-C", checkout, "add", "CMakeLists.txt", env=git)
+        run("git", "-C", checkout, "commit", "-q", "-m", "x", env=git)
+        cases = [
+            # folder, SOURCE_DATE_EPOCH, changelog date, release date
+            (checkout, None, "Tue, 14 Nov 2023 22:13:20 +0000", "2023-11-14"),  # the commit's, not the author's
+            (archive, None, "Sun, 13 Sep 2020 12:26:40 +0000", "2020-09-13"),  # no git: the file's time
+            (checkout, "0", "Thu, 01 Jan 1970 00:00:00 +0000", "1970-01-01"),  # the builder's choice first
+        ]
+        for folder, epoch, changelog, day in cases:
+            with self.subTest(folder=os.path.basename(folder), epoch=epoch):
+                env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+                if epoch is not None:
+                    env["SOURCE_DATE_EPOCH"] = epoch
+                result = subprocess.run([os.environ["MARVOLEN_CMAKE"], f"-DMARVOLEN_SOURCE_DIR={folder}", "-P",
+                                         script], capture_output=True, text=True, timeout=60, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, f"{changelog}\n{day}\n"))
+
+        result = subprocess.run([os.environ["MARVOLEN_CMAKE"], f"-DMARVOLEN_SOURCE_DIR={checkout}", "-P", script],
+                                capture_output=True, text=True, timeout=60,
+                                env=dict(os.environ, SOURCE_DATE_EPOCH="2026-12-13"))
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn('SOURCE_DATE_EPOCH must be a whole number of seconds since 1970, not "2026-12-13"',
+                      " ".join(result.stderr.split()))
+
     def test_executable_hardened(self):
         # Control-flow protection is not among the flags dpkg-buildflags gives on Debian 12, so it is not asked for.
         # The fortify check passes only on finding a fortified call, and there is none to find when the compiler
@@ -144,7 +184,7 @@ class TestPackageContents(unittest.TestCase):
     def test_executable_stripped_with_its_debug_information_in_dbgsym(self):
         shipped = elf_sections(self.binary)
         self.assertIn(".note.gnu.build-id", shipped)
-        self.assertFalse({".symtab", ".debug_info", ".debug_line"} & shipped, shipped)
+        self.assertFalse({".symtab", ".debug_info", ".debug_line", ".comment"} & shipped, shipped)
 
         identity = build_id(self.binary)
         debug_file = os.path.join(self.debug_files, "usr", "lib", "debug", ".build-id", identity[:2],
