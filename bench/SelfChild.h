@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Runs this benchmark program again as a child process, so that a measurement's peak memory is its own: what the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The yardstick for start-up: a bare Qt window of the same size, shown and nothing else.
 #include <QApplication>
 #include <QWidget>

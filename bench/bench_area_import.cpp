@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // 30,000 users of one area imported from the loopback TDS server, against FreeTDS's own client (tsql) fetching the
 // same rows from the same server in the same run. The import must take at most twice as long.
 //   build/bench/bench_area_import [rows]

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finding a customer among the largest list the page box can reach, through the real window: from the text entered
 // (the input box answered) to the match shown and its user number copied and saved, or to the message that nothing
 // matched.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Texts no spreadsheet would put on the clipboard, pasted into the report import: how long each takes and the peak
 // resident memory of the importing process, against the report import's own bound of 250 MB.
 //

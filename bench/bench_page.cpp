@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any page of the largest table the page box can reach, shown through the real window: from setting the page box's
 // text to the ten filled labels, the database opened and read afresh as on every page change.
 //   build/bench/bench_page        prints the median and 90th percentile per kind of page; fails above 5 ms median.

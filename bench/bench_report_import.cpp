@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Report import speed and memory, against sqlite3's own bulk import of the same lines into the same schema.
 //
 //   32,767 lines into an empty store      <= 0.3 s and <= 3x `sqlite3` .mode tabs / .import, measured in this run

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up with the largest table the page box can reach, to the shown window, against a bare Qt window started the
 // same way in the same run. Both are child processes on one Xvfb display without a window manager; the time is
 // from starting the process to the X server's MapNotify of its window, as a watching client sees it.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Yardsticks for start-up that show text and nothing else. Qt reads the font configuration and opens a font only
 // when a window has text to show, which the bare window never does; these show what any window pays for that.
 //   text_window          the bare window with one line of Chinese text in the program's font

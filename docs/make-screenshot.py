@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Takes docs/screenshot.png from the real program: the Release binary on Xvfb with openbox, beside a database of
 made-up users, after a click on a user number (so the pale-green highlight shows); then docs/menu-file.png and
 docs/menu-settings.png with the 文件 and 设置 menus open (finding a customer, the global key).

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Draws the program's icon, a map pin over a green field, SIZE x SIZE pixels, into the PNG file OUT:
 #   resources/make-icon.sh SIZE OUT
 # The drawing is made for 32 x 32 and scaled before it is drawn, not after, so every size is drawn sharp.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Draws the program's three pictures with ImageMagick. The results are committed; run this only to redraw them.
 # The stopwatch and the background go through JPEG, which gives them their look, and are stored as bare pixels
 # (BGRA: blue, green, red, 255; top row first), which the program shows without decoding anything. Their sizes are

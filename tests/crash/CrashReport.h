@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The report that the crash tests import and kill: deterministic, so the test knows every line the killed import

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A program that imports and can be killed at any moment: the crash tests run it, watch the file fill from outside
 // and kill it with SIGKILL.
 //   crash_driver report <database> <lines> <microseconds per line>

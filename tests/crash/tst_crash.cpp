@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // An import killed with SIGKILL early, midway and near its end: the file passes SQLite's integrity check, holds
 // every line that had been committed before the kill, in order and intact, and the program starts on it as usual.
 

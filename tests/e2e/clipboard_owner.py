@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A clipboard owner that dies in the middle of a transfer, as a spreadsheet that crashes or is closed would.
 
     clipboard_owner.py TEXT_FILE DIE_FLAG

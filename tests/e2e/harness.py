@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """End-to-end harness: the real marvolen binary on a virtual X display.
 
 A scenario is one file tests/e2e/test_<what>.py; CTest runs each such file as its own test (label e2e).

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A window of another program, the one the operator types into, for the global key scenarios.
 
     other_window.py [--grab-ctrl-alt-n | --grab-ctrl-alt-n-with-mod3]

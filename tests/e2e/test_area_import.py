@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Area import from the loopback TDS server through the real program: Ctrl+L, the area name pasted into the input
 box from the clipboard, the password typed into the masked box, the delete-first question answered, and the rows
 and their coordinates read back from the database file."""

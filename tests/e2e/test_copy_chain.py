@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The automatic copy chain on the real program: both copies switched on with 300 ms and 200 ms through the settings
 dialog (keyboard only), then a click on a user number; the clipboard is read back by xclip after each copy."""
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Finding a customer and the global key on the real program: Ctrl+F with a text typed into the box; Ctrl+Alt+N
 pressed while another program's window has the focus, each press putting the next field on the clipboard (read by
 xclip) without taking the focus; the key held by another program first; Num Lock on another modifier, the keyboard

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Report import through the real clipboard: a report put there by another program (xclip), Ctrl+V pressed while the
 page box has the focus, the delete-first question answered with the keyboard, the rows read back from the file.
 Also a report with title rows as Calc copies it, and a clipboard that changes or whose owner dies while the question

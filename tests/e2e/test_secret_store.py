@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The area import's password and the desktop's secret store, on the real program: where no secret service runs the
 password box comes at once; while a secret service is awaited the window takes no input, so a second Ctrl+L
 starts no second import. Each run has a session bus of its own, never the machine's."""

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The settings dialog under a real window manager: its client area at the designed place (6030, 5145 twips, that
 is 402, 343), and Escape neither closing it nor dropping an edit."""
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The main window as the window manager and other programs see it: title, topmost state, click-to-copy read back
 through the X clipboard, the saved slot in the file, and the slot highlighted again after a restart."""
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The connection string is built from the settings file and the typed password: any of those values can hold the
 // characters that structure the string (";", "{", "}", "="). Read back the way each driver reads it, the string must
 // hold exactly the keys the program meant, each with the value it was given.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The settings dialog's boxes take whatever the operator types or pastes.
 #include "view/DelaySettings.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The page box takes whatever the operator types or pastes.
 #include "view/PageRules.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The area server's position text is typed by people at the bureau: any text can arrive.
 #include "import/Coordinates.h"
 

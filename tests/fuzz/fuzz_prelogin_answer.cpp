@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The PRELOGIN answer comes from whatever listens at the server's address and port.
 #include "import/TlsOffer.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The report reader takes whatever text the clipboard holds.
 #include "import/ReportText.h"
 

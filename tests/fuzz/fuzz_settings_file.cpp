@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // areaserver.ini is written by hand by an administrator, on any system, with any editor: any bytes can arrive.
 #include "import/AreaServerSettings.h"
 #include "import/AreaSettingsFile.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The menu item 从服务器导入变台数据(&L) and its Ctrl+L run the area import in the window: the title, the page box and
 // the record labels show its result.
 #include "app/MainWindow.h"

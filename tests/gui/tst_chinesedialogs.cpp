@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's own boxes speak Chinese on their buttons: with Qt's Simplified-Chinese translation loaded as at
 // start-up, and with captions of their own where that translation is not installed. Real boxes, read while open.
 #include "app/MessageBoxDialogs.h"

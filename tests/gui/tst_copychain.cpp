@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The automatic copy chain on the real main window: every row of its transition table, and timed runs with short
 // delays (a normal run, re-arming, a user-number click while the latitude is pending, settings changed while a copy
 // is pending, the stopwatch clicked away).

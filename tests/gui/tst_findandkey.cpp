@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finding a customer and the global key on the main window: a match is shown as a click on its user number would
 // show it, the global key walks the fields as clicks would, and a key that can't be had is said so.
 #include "app/MainWindow.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Server rows and area names that look like SQL, imported through the real window from the loopback TDS server:
 // each value comes back byte for byte from the file, the labels and the clipboard.
 

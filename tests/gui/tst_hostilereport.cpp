@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reports that no spreadsheet would produce, pasted into the real window: hostile values come back byte for byte
 // from the file, the labels and the clipboard; absurd sizes and characters are imported or refused with a message.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window on the offscreen platform with real database files: start-up states, the layout, click-to-copy,
 // the paging buttons, clearing, the help texts, the close question and the store's failures.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Ten thousand clicks in a row over every record label and both paging buttons: after each one exactly one label
 // (or, after a page change, none) is pale green, the clipboard holds the text of the label clicked last, and the
 // file's saved slot is the user-number slot clicked last.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The area server's password, typed by the operator, refused once and accepted once, must never show up anywhere
 // but the server: not in a message, a title, the program's log output or any file beside the database.
 

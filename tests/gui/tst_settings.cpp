@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The settings dialog Form2: what it shows, the numeric check as the operator types, Submit, the close box, and
 // opening it from the main window's menu command.
 #include "app/MainWindow.h"

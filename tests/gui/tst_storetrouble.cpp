@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A database file in trouble, met by every command that touches it: the operator hears why in Chinese, the window
 // stays usable, and the file's bytes are exactly what they were.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The Debian package on this machine: installed with dpkg -i, started through its desktop entry's Exec line as an
 unprivileged user under Xvfb (its database appears in that user's data folder and the window shows), started by root
 (nothing is written under /usr), asked for --help and --version, then removed with dpkg -r.
@@ -6,7 +8,7 @@ Needs root, for dpkg and to run the program as the user nobody; without it the t
 package that was installed before the test ran is never replaced or removed: the test is skipped instead. Runs of it
 from several checkouts on one machine take turns through a lock file.
 
-    MARVOLEN_DEB=build/marvolen_1.3_amd64.deb MARVOLEN_BINARY=build/marvolen python3 test_installed_package.py
+    MARVOLEN_DEB=build/marvolen_1.3-1_amd64.deb MARVOLEN_BINARY=build/marvolen python3 test_installed_package.py
 """
 
 import fcntl

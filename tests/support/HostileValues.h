@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Texts that break a program which pastes values into SQL or mangles them on the way: one data table for every test

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A session bus of the test's own (dbus-daemon with a minimal configuration), so that nothing a test does reaches

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Statements on a database file through a connection of the test's own, over SQLite's C API rather than the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Puts a database file into trouble the way the world does: replaced by rubbish, cut short, a foreign program's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The loopback TDS server of tests/tds for the area-import tests: fills its SQLite table, starts it on a free port

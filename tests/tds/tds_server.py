@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A small TDS 7.x server for the tests of the area import: loopback only, Python standard library only.
 
 It answers what FreeTDS (ODBC, tsql, bsqldb) sends: PRELOGIN, LOGIN7 with the password checked,

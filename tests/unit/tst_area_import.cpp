@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The area import against the loopback TDS server through the real unixODBC + FreeTDS client, into a real database.
 #include "common/Texts.h"
 #include "import/AreaImport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The area server's connection settings, the connection string each driver family is given, and what a failed
 // connection's diagnostic records mean. The strings for Microsoft's drivers are checked as text only: those drivers
 // are not installed here.

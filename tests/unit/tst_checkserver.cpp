@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // marvolen --check-server against the loopback TDS server: each step reported in Chinese, exit status 0 only when
 // all of them worked. In-process for the cases, and once through the real program with the password on its input.
 #include "common/Texts.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Position text → longitude and latitude: the decimal rounding and the ",2" test.
 #include "import/Coordinates.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The settings dialog's rules: how a delay is shown, which texts are numbers, what a submitted text becomes.
 #include "view/DelaySettings.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The order in which the global key walks the fields of the view.
 #include "view/FieldWalk.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the program's files are: the folder of configthis.mdb (beside the executable for a portable copy, the
 // operator's data folder for an installed one), the order in which areaserver.ini is looked for, which of those files
 // the program trusts (real folders and files with real owners and modes), the modes of what it makes, and the private

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finding a customer on a real database file: what matches, the order of the search and its wrap-round, and a file
 // changed between two finds.
 #include "store/LocalStore.h"

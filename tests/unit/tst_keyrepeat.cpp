@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A held key's repeats against new presses, in both ways a keyboard repeats: release and press pairs at one time (the
 // core protocol, as Qt's connection gets them) and presses without releases (XKB's detectable auto-repeat).
 #include "platform/KeyRepeat.h"

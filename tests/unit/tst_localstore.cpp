@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The local database on real files: creation, the statements the program runs, and every way a file can refuse to
 // be used. A file that the store can't use must come out of the attempt with the very bytes it went in with.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The page box's rules and what one run of the view reads: page numbers, the counter, the slot texts, and the page
 // query on real files of 0, 1, 25 and 30 users.
 

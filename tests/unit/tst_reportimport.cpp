@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The report import command on a real database file: the questions, what is stored, the counts and the messages.
 #include "common/Texts.h"
 #include "import/ReportImport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reading a copied report: the header check, line splitting, column location and the values of a line.
 #include "import/ReportText.h"
 

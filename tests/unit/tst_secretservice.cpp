@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whether a secret service is there is known at once, from the bus: a bus without one, a bus where one runs or can
 // be started, and no bus at all. Every bus here is the test's own (dbus-daemon); the desktop's keyring is never
 // touched.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one owner of a database connection on real files: what opening may and may not do, the transaction guard, and
 // texts going in and out unchanged.
 #include "store/Sqlite.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a server's PRELOGIN answer says about encryption: the bytes read by themselves, and the same bytes served by a
 // loopback listener to the real question over a socket.
 #include "import/TlsOffer.h"

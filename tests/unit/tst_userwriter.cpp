@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The find-or-add writer on real database files: what it skips when the table starts empty, and the same lines
 // written through the queued writer's thread.
 #include "store/LocalStore.h"

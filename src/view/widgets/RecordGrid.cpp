@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "view/widgets/RecordGrid.h"
 
 #include "view/widgets/ClickableLabel.h"
