@@ -21,8 +21,10 @@ Writing a scenario:
 What is at hand:
 - self.desktop (Desktop): display, env, clipboard() / wait_clipboard(text) / set_clipboard(text) through xclip
   run as a separate process, screenshot() → Image with pixel(x, y), run(argv).
-- self.desktop.start_bus(activatable=()) → the address of a further session bus (every program started here runs
-  on a bus of the desktop's own, never on the bus or keyring of the machine).
+- self.desktop.start_bus() → the address of a further session bus (every program started here runs on a bus of the
+  desktop's own, never on the bus or keyring of the machine); self.desktop.start_secret_service(bus) → SecretService,
+  a secret store on that bus that holds every call until answer(); closed_port() → a socket and the loopback port it
+  keeps closed.
 - self.start_app(users=..., gopage=..., goid=..., config_row=True, seed=True, env=None) → App: copies the binary
   into a fresh temporary folder with a configthis.mdb seeded by python's sqlite3 module (the program's own schema), starts it and
   waits for its window. App gives: window (X id), title(), wm_state(), geometry(), menu_bar_height(),
@@ -42,6 +44,7 @@ import os
 import select
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -214,15 +217,11 @@ class Desktop:
             if write_fd is not None:
                 os.close(write_fd)
 
-    def start_bus(self, activatable=()):
-        """A session bus (dbus-daemon) with no services but the names in activatable, which the bus offers to
-        start and which never start (a call to one waits); returns its address."""
+    def start_bus(self):
+        """A session bus (dbus-daemon) with no services; returns its address."""
         folder = tempfile.mkdtemp(prefix="bus-", dir=self.workdir)
         services = os.path.join(folder, "services")
         os.mkdir(services)
-        for name in activatable:
-            with open(os.path.join(services, name + ".service"), "w") as f:
-                f.write(f"[D-BUS Service]\nName={name}\nExec=/bin/sleep 60\n")
         config = os.path.join(folder, "bus.conf")
         with open(config, "w") as f:
             f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
@@ -233,6 +232,9 @@ class Desktop:
                     '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
         return self._spawn_and_read(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address={fd}"],
                                     "dbus.log", "dbus-daemon")
+
+    def start_secret_service(self, bus):
+        return SecretService(self, bus)
 
     def _start_openbox(self):
         self.spawn(["openbox", "--sm-disable"], "openbox.log")
@@ -292,6 +294,61 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 pass
         self.processes = []
+
+
+class SecretService:
+    """The secret store of fake_secret_service.cpp on a bus: it tells of every call it receives and holds each one
+    unanswered until answer(), after which it refuses them all (no such password)."""
+
+    def __init__(self, desktop, bus):
+        path = os.environ.get("MARVOLEN_FAKE_SECRET_SERVICE")
+        if not path or not os.access(path, os.X_OK):
+            raise HarnessError("set MARVOLEN_FAKE_SECRET_SERVICE to the built fake_secret_service (CTest does)")
+        self.desktop = desktop
+        log = open(os.path.join(desktop.workdir, "secret-service.log"), "ab")
+        self.process = subprocess.Popen([path, bus], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+                                        env=desktop.env, start_new_session=True, preexec_fn=_die_with_parent)
+        log.close()
+        desktop.processes.append(self.process)
+        self._pending = b""
+        self.calls = []
+        if self._next_line("the secret service to take its names") != "READY":
+            raise HarnessError("the secret service did not start: " + desktop.log("secret-service.log"))
+
+    def _next_line(self, what, timeout=WAIT_SECONDS):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self._pending:
+            ready, _, _ = select.select([self.process.stdout], [], [], max(deadline - time.monotonic(), 0))
+            if not ready:
+                raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+            chunk = os.read(self.process.stdout.fileno(), 4096)
+            if not chunk:
+                raise HarnessError(f"the secret service ended while waiting for {what}: "
+                                   + self.desktop.log("secret-service.log"))
+            self._pending += chunk
+        line, _, self._pending = self._pending.partition(b"\n")
+        return line.decode().strip()
+
+    def wait_call(self, what="a call to the secret service"):
+        """Waits for the next call the service receives; returns it as "interface.member"."""
+        line = self._next_line(what)
+        if not line.startswith("CALL "):
+            raise HarnessError(f"the secret service said {line!r}")
+        self.calls.append(line[5:])
+        return line[5:]
+
+    def answer(self):
+        """Refuses every call held, and every later one at once."""
+        self.process.stdin.write(b"ANSWER\n")
+        self.process.stdin.flush()
+
+
+def closed_port():
+    """A loopback port that refuses every connection, and the socket that keeps it so: bound, never listening, it
+    holds the port for as long as it stays open, so no other program can start listening there meanwhile."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.1", 0))
+    return sock, sock.getsockname()[1]
 
 
 class App:
