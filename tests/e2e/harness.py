@@ -23,8 +23,9 @@ What is at hand:
   run as a separate process, screenshot() → Image with pixel(x, y), run(argv).
 - self.desktop.start_bus() → the address of a further session bus (every program started here runs on a bus of the
   desktop's own, never on the bus or keyring of the machine); self.desktop.start_secret_service(bus) → SecretService,
-  a secret store on that bus that holds every call until answer(); closed_port() → a socket and the loopback port it
-  keeps closed.
+  a secret store on that bus that holds every call until answer(); self.desktop.watch_clipboard() → ClipboardWatch,
+  every change of the clipboard's owner at the X server's time and, where known for sure, its text; closed_port() →
+  a socket and the loopback port it keeps closed.
 - self.start_app(users=..., gopage=..., goid=..., config_row=True, seed=True, env=None) → App: copies the binary
   into a fresh temporary folder with a configthis.mdb seeded by python's sqlite3 module (the program's own schema), starts it and
   waits for its window. App gives: window (X id), title(), wm_state(), geometry(), menu_bar_height(),
@@ -40,6 +41,7 @@ What is at hand:
 
 import atexit
 import ctypes
+import json
 import os
 import select
 import shutil
@@ -236,6 +238,9 @@ class Desktop:
     def start_secret_service(self, bus):
         return SecretService(self, bus)
 
+    def watch_clipboard(self):
+        return ClipboardWatch(self)
+
     def _start_openbox(self):
         self.spawn(["openbox", "--sm-disable"], "openbox.log")
         wait_until(lambda: "window id #" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
@@ -296,26 +301,23 @@ class Desktop:
         self.processes = []
 
 
-class SecretService:
-    """The secret store of fake_secret_service.cpp on a bus: it tells of every call it receives and holds each one
-    unanswered until answer(), after which it refuses them all (no such password)."""
+class Helper:
+    """A helper program that speaks in lines on its standard output and dies with the desktop."""
 
-    def __init__(self, desktop, bus):
-        path = os.environ.get("MARVOLEN_FAKE_SECRET_SERVICE")
-        if not path or not os.access(path, os.X_OK):
-            raise HarnessError("set MARVOLEN_FAKE_SECRET_SERVICE to the built fake_secret_service (CTest does)")
+    def __init__(self, desktop, argv, name):
         self.desktop = desktop
-        log = open(os.path.join(desktop.workdir, "secret-service.log"), "ab")
-        self.process = subprocess.Popen([path, bus], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+        self.name = name
+        self.log_name = name.replace(" ", "-") + ".log"
+        log = open(os.path.join(desktop.workdir, self.log_name), "ab")
+        self.process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
                                         env=desktop.env, start_new_session=True, preexec_fn=_die_with_parent)
         log.close()
         desktop.processes.append(self.process)
         self._pending = b""
-        self.calls = []
-        if self._next_line("the secret service to take its names") != "READY":
-            raise HarnessError("the secret service did not start: " + desktop.log("secret-service.log"))
+        if self.next_line(f"the {name} to start") != "READY":
+            raise HarnessError(f"the {name} did not start: " + desktop.log(self.log_name))
 
-    def _next_line(self, what, timeout=WAIT_SECONDS):
+    def next_line(self, what, timeout=WAIT_SECONDS):
         deadline = time.monotonic() + timeout
         while b"\n" not in self._pending:
             ready, _, _ = select.select([self.process.stdout], [], [], max(deadline - time.monotonic(), 0))
@@ -323,15 +325,36 @@ class SecretService:
                 raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
             chunk = os.read(self.process.stdout.fileno(), 4096)
             if not chunk:
-                raise HarnessError(f"the secret service ended while waiting for {what}: "
-                                   + self.desktop.log("secret-service.log"))
+                raise HarnessError(f"the {self.name} ended while waiting for {what}: "
+                                   + self.desktop.log(self.log_name))
             self._pending += chunk
         line, _, self._pending = self._pending.partition(b"\n")
         return line.decode().strip()
 
+    def tell(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+
+def _helper_program(variable, what):
+    path = os.environ.get(variable)
+    if not path or not os.access(path, os.X_OK):
+        raise HarnessError(f"set {variable} to the built {what} (CTest does)")
+    return path
+
+
+class SecretService(Helper):
+    """The secret store of fake_secret_service.cpp on a bus: it tells of every call it receives and holds each one
+    unanswered until answer(), after which it refuses them all (no such password)."""
+
+    def __init__(self, desktop, bus):
+        super().__init__(desktop, [_helper_program("MARVOLEN_FAKE_SECRET_SERVICE", "fake_secret_service"), bus],
+                         "secret service")
+        self.calls = []
+
     def wait_call(self, what="a call to the secret service"):
         """Waits for the next call the service receives; returns it as "interface.member"."""
-        line = self._next_line(what)
+        line = self.next_line(what)
         if not line.startswith("CALL "):
             raise HarnessError(f"the secret service said {line!r}")
         self.calls.append(line[5:])
@@ -339,8 +362,31 @@ class SecretService:
 
     def answer(self):
         """Refuses every call held, and every later one at once."""
-        self.process.stdin.write(b"ANSWER\n")
-        self.process.stdin.flush()
+        self.tell("ANSWER")
+
+
+class ClipboardWatch(Helper):
+    """clipboard_watch.py: every change of the clipboard's owner in the order the X server made them, at the server's
+    time, with the text each one put there where that is known for sure."""
+
+    def __init__(self, desktop):
+        super().__init__(desktop, [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                 "clipboard_watch.py")], "clipboard watch")
+        self.times = []  # of each change, in ms of the X server's clock
+        self.texts = {}  # change number → its text, for the changes whose text is known for sure
+        self._answered = 0
+
+    def wait_changes(self, count, what):
+        """Waits until count changes have been seen and each one's text asked for and answered."""
+        while len(self.times) < count or self._answered < len(self.times):
+            event = json.loads(self.next_line(what))
+            if "change" in event:
+                self.times.append(event["time"])
+            else:
+                self._answered += 1
+                if event["sure"]:
+                    self.texts[event["of"]] = event["text"]
+        return self.times[:count]
 
 
 def closed_port():
