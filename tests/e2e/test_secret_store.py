@@ -38,8 +38,7 @@ class TestSecretStore(harness.E2ETest):
     def cancel_password(self, app):
         box = app.wait_for(lambda: app._dialog(PASSWORD_TITLE), "the password box")
         self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
-        # Submitted unchanged: Check1, Text1, Check2, Text2, 提交.
-        self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "Tab", "Tab", "Tab", "space"])
+        self.desktop.run(["xdotool", "key", "Escape"])
         app.wait_for(lambda: not app._dialog(PASSWORD_TITLE), "the password box to close")
 
     def test_password_asked_at_once_without_a_secret_service(self):
