@@ -17,6 +17,8 @@ import time
 from Xlib import X, Xatom, display
 from Xlib.protocol import event
 
+from xevents import next_event
+
 LIFETIME_SECONDS = 120
 
 
@@ -36,11 +38,7 @@ def main():
     print("READY", flush=True)
 
     deadline = time.monotonic() + LIFETIME_SECONDS
-    while time.monotonic() < deadline:
-        if not d.pending_events():
-            time.sleep(0.01)
-            continue
-        e = d.next_event()
+    while (e := next_event(d, deadline)) is not None:
         if e.type == X.SelectionClear:
             return
         if e.type != X.SelectionRequest:

@@ -4,7 +4,8 @@
 
 A scenario is one file tests/e2e/test_<what>.py; CTest runs each such file as its own test (label e2e).
 It needs python3's standard library only, and Xvfb, openbox, xdotool, xclip, xprop and ImageMagick's import (the
-global key's scenarios also python3-xlib, xmodmap and xset).
+helper programs that own or watch the clipboard or stand for another program also python3-xlib, the global key's
+scenarios also xmodmap and xset; the secret-store scenario fake_secret_service, built beside the program).
 
 Writing a scenario:
 
@@ -23,8 +24,11 @@ Writing a scenario:
 What is at hand:
 - self.desktop (Desktop): display, env, clipboard() / wait_clipboard(text) / set_clipboard(text) through xclip
   run as a separate process, screenshot() → Image with pixel(x, y), run(argv).
-- self.desktop.start_bus(activatable=()) → the address of a further session bus (every program started here runs
-  on a bus of the desktop's own, never on the bus or keyring of the machine).
+- self.desktop.start_bus() → the address of a further session bus (every program started here runs on a bus of the
+  desktop's own, never on the bus or keyring of the machine); self.desktop.start_secret_service(bus) → SecretService,
+  a secret store on that bus that holds every call until answer(); self.desktop.watch_clipboard() → ClipboardWatch,
+  every change of the clipboard's owner at the X server's time and, where known for sure, its text; closed_port() →
+  a socket and the loopback port it keeps closed.
 - self.start_app(users=..., gopage=..., goid=..., config_row=True, seed=True, env=None) → App: copies the binary
   into a fresh temporary folder with a configthis.mdb seeded by python's sqlite3 module (the program's own schema), starts it and
   waits for its window. App gives: window (X id), title(), wm_state(), geometry(), menu_bar_height(),
@@ -40,10 +44,12 @@ What is at hand:
 
 import atexit
 import ctypes
+import json
 import os
 import select
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -216,15 +222,11 @@ class Desktop:
             if write_fd is not None:
                 os.close(write_fd)
 
-    def start_bus(self, activatable=()):
-        """A session bus (dbus-daemon) with no services but the names in activatable, which the bus offers to
-        start and which never start (a call to one waits); returns its address."""
+    def start_bus(self):
+        """A session bus (dbus-daemon) with no services; returns its address."""
         folder = tempfile.mkdtemp(prefix="bus-", dir=self.workdir)
         services = os.path.join(folder, "services")
         os.mkdir(services)
-        for name in activatable:
-            with open(os.path.join(services, name + ".service"), "w") as f:
-                f.write(f"[D-BUS Service]\nName={name}\nExec=/bin/sleep 60\n")
         config = os.path.join(folder, "bus.conf")
         with open(config, "w") as f:
             f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
@@ -235,6 +237,12 @@ class Desktop:
                     '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
         return self._spawn_and_read(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address={fd}"],
                                     "dbus.log", "dbus-daemon")
+
+    def start_secret_service(self, bus):
+        return SecretService(self, bus)
+
+    def watch_clipboard(self):
+        return ClipboardWatch(self)
 
     def _start_openbox(self):
         self.spawn(["openbox", "--sm-disable"], "openbox.log")
@@ -294,6 +302,102 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 pass
         self.processes = []
+
+
+class Helper:
+    """A helper program that speaks in lines on its standard output and dies with the desktop."""
+
+    def __init__(self, desktop, argv, name):
+        self.desktop = desktop
+        self.name = name
+        self.log_name = name.replace(" ", "-") + ".log"
+        log = open(os.path.join(desktop.workdir, self.log_name), "ab")
+        self.process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+                                        env=desktop.env, start_new_session=True, preexec_fn=_die_with_parent)
+        log.close()
+        desktop.processes.append(self.process)
+        self._pending = b""
+        if self.next_line(f"the {name} to start") != "READY":
+            raise HarnessError(f"the {name} did not start: " + desktop.log(self.log_name))
+
+    def next_line(self, what, timeout=WAIT_SECONDS):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self._pending:
+            ready, _, _ = select.select([self.process.stdout], [], [], max(deadline - time.monotonic(), 0))
+            if not ready:
+                raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+            chunk = os.read(self.process.stdout.fileno(), 4096)
+            if not chunk:
+                raise HarnessError(f"the {self.name} ended while waiting for {what}: "
+                                   + self.desktop.log(self.log_name))
+            self._pending += chunk
+        line, _, self._pending = self._pending.partition(b"\n")
+        return line.decode().strip()
+
+    def tell(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+
+def _helper_program(variable, what):
+    path = os.environ.get(variable)
+    if not path or not os.access(path, os.X_OK):
+        raise HarnessError(f"set {variable} to the built {what} (CTest does)")
+    return path
+
+
+class SecretService(Helper):
+    """The secret store of fake_secret_service.cpp on a bus: it tells of every call it receives and holds each one
+    unanswered until answer(), after which it refuses them all (no such password)."""
+
+    def __init__(self, desktop, bus):
+        super().__init__(desktop, [_helper_program("MARVOLEN_FAKE_SECRET_SERVICE", "fake_secret_service"), bus],
+                         "secret service")
+        self.calls = []
+
+    def wait_call(self, what="a call to the secret service"):
+        """Waits for the next call the service receives; returns it as "interface.member"."""
+        line = self.next_line(what)
+        if not line.startswith("CALL "):
+            raise HarnessError(f"the secret service said {line!r}")
+        self.calls.append(line[5:])
+        return line[5:]
+
+    def answer(self):
+        """Refuses every call held, and every later one at once."""
+        self.tell("ANSWER")
+
+
+class ClipboardWatch(Helper):
+    """clipboard_watch.py: every change of the clipboard's owner in the order the X server made them, at the server's
+    time, with the text each one put there where that is known for sure."""
+
+    def __init__(self, desktop):
+        super().__init__(desktop, [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                 "clipboard_watch.py")], "clipboard watch")
+        self.times = []  # of each change, in ms of the X server's clock
+        self.texts = {}  # change number → its text, for the changes whose text is known for sure
+        self._answered = 0
+
+    def wait_changes(self, count, what):
+        """Waits until count changes have been seen and each one's text asked for and answered."""
+        while len(self.times) < count or self._answered < len(self.times):
+            event = json.loads(self.next_line(what))
+            if "change" in event:
+                self.times.append(event["time"])
+            else:
+                self._answered += 1
+                if event["sure"]:
+                    self.texts[event["of"]] = event["text"]
+        return self.times[:count]
+
+
+def closed_port():
+    """A loopback port that refuses every connection, and the socket that keeps it so: bound, never listening, it
+    holds the port for as long as it stays open, so no other program can start listening there meanwhile."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.1", 0))
+    return sock, sock.getsockname()[1]
 
 
 class App:

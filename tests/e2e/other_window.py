@@ -17,6 +17,8 @@ import time
 
 from Xlib import X, XK, display
 
+from xevents import next_event
+
 LIFETIME_SECONDS = 120
 
 
@@ -36,12 +38,9 @@ def main():
     d.sync()
     print(window.id, flush=True)
     deadline = time.monotonic() + LIFETIME_SECONDS
-    while time.monotonic() < deadline:
-        while d.pending_events():
-            event = d.next_event()
-            if event.type == X.KeyPress:
-                print(f"press {event.detail} {event.state}", flush=True)
-        time.sleep(0.05)
+    while (event := next_event(d, deadline)) is not None:
+        if event.type == X.KeyPress:
+            print(f"press {event.detail} {event.state}", flush=True)
 
 
 if __name__ == "__main__":

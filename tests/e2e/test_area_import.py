@@ -8,7 +8,6 @@ import os
 import sqlite3
 import subprocess
 import sys
-import time
 
 import harness
 
@@ -50,9 +49,10 @@ class TestAreaImport(harness.E2ETest):
         self.desktop.set_clipboard(AREA)
         app.key("ctrl+l")
         self.box(app, "输入需要导入的台区名称")
-        self.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+v"])
-        time.sleep(0.2)  # the pasted text reaches the box through the event loop
-        self.answer(app, "输入需要导入的台区名称", "Return")
+        # Keys are taken in order, and the paste reads the clipboard before the next key is taken: Enter finds the
+        # name in the box.
+        self.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+v", "Return"])
+        app.wait_for(lambda: not app._dialog("输入需要导入的台区名称"), "the area box to close")
         self.box(app, "服务器密码")
         self.desktop.run(["xdotool", "type", "--delay", "20", PASSWORD])
         self.answer(app, "服务器密码", "Return")

@@ -2,7 +2,8 @@
 
 """The area import's password and the desktop's secret store, on the real program: where no secret service runs the
 password box comes at once; while a secret service is awaited the window takes no input, so a second Ctrl+L
-starts no second import. Each run has a session bus of its own, never the machine's."""
+starts no second import. Each run has a session bus of its own, never the machine's, and the secret service on it
+answers only when the scenario says so."""
 
 import os
 import time
@@ -11,24 +12,29 @@ import harness
 
 AREA_TITLE = "输入需要导入的台区名称"
 PASSWORD_TITLE = "服务器密码"
-# Names a secret service goes by; on the bus of the second test they can be started but never answer.
-SECRET_SERVICES = ["org.freedesktop.secrets", "org.kde.kwalletd", "org.kde.kwalletd5", "org.kde.kwalletd6"]
+# The longest the program waits for a secret store before it asks the operator (SecretStore.cpp).
+STORE_WAIT_SECONDS = 3
 
 
 class TestSecretStore(harness.E2ETest):
     def start_with_settings(self, env=None):
         app = self.start_app(users=harness.sample_users(3), gopage=1, env=env)
+        closed, port = harness.closed_port()
+        self.addCleanup(closed.close)
         with open(os.path.join(app.folder, "areaserver.ini"), "w", encoding="utf-8") as ini:
-            ini.write("[server]\naddress=127.0.0.1\nport=9\nloginTimeout=2\nqueryTimeout=2\n")
+            ini.write(f"[server]\naddress=127.0.0.1\nport={port}\nloginTimeout=2\nqueryTimeout=2\n")
         return app
 
     def enter_area(self, app):
         """Ctrl+L, an area name and Enter; returns when Enter was pressed."""
+        # Pasted, not typed: xdotool types Chinese through a key it maps for the moment and maps back, and the
+        # program may read the map after it was put back and take no letter. Keys are taken in order, and the paste
+        # reads the clipboard before the next key is taken, so Enter finds the name in the box.
+        self.desktop.set_clipboard("城东台区")
         app.key("ctrl+l")
         box = app.wait_for(lambda: app._dialog(AREA_TITLE), "the area box")
         self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
-        self.desktop.run(["xdotool", "type", "--delay", "20", "城东台区"])
-        self.desktop.run(["xdotool", "key", "Return"])
+        self.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+v", "Return"])
         return time.monotonic()
 
     def cancel_password(self, app):
@@ -41,31 +47,36 @@ class TestSecretStore(harness.E2ETest):
         app = self.start_with_settings()
         entered = self.enter_area(app)
         app.wait_for(lambda: app._dialog(PASSWORD_TITLE), "the password box")
-        self.assertLess(time.monotonic() - entered, 1.5)
+        # Sooner than the program would have waited for a store.
+        self.assertLess(time.monotonic() - entered, STORE_WAIT_SECONDS)
         self.cancel_password(app)
 
     def test_no_input_while_the_secret_store_is_awaited(self):
-        # QtKeychain now and then gives up on a service it is starting at once instead of waiting for it; the
-        # scenario then never has a wait to test, and is run again (a bounded number of times).
-        for _attempt in range(4):
-            env = dict(self.desktop.env)
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.desktop.start_bus(activatable=SECRET_SERVICES)
-            app = self.start_with_settings(env)
-            entered = self.enter_area(app)
-            time.sleep(0.5)
-            app.key("ctrl+l")  # while the store is awaited
-            app.wait_for(lambda: app._dialog(PASSWORD_TITLE), "the password box")
-            if time.monotonic() - entered < 2:  # the store answered at once: nothing was awaited
-                self.cancel_password(app)
-                app.stop()
-                continue
-            self.assertIsNone(app._dialog(AREA_TITLE))  # no second import began
-            self.cancel_password(app)
-            time.sleep(1)
-            self.assertIsNone(app._dialog(AREA_TITLE))  # nor after the first one ended
-            self.assertEqual(app.title(), harness.WINDOW_TITLE)
-            return
-        self.fail("the secret store never kept the program waiting")
+        env = dict(self.desktop.env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.desktop.start_bus()
+        store = self.desktop.start_secret_service(env["DBUS_SESSION_BUS_ADDRESS"])
+        app = self.start_with_settings(env)
+        self.enter_area(app)
+        store.wait_call("the program to ask the secret store for the password")
+        # The program awaits the store's answer now, and the store gives none until told; QtKeychain itself gives up
+        # on KWallet half a second after its call. So Ctrl+L follows the call at once: focus and key in one xdotool
+        # run, with no wait for the window manager.
+        self.desktop.run(["xdotool", "windowfocus", app.window, "key", "--clearmodifiers", "ctrl+l"])
+        store.answer()
+        app.wait_for(lambda: app._dialog(PASSWORD_TITLE) or app._dialog(AREA_TITLE), "the password box")
+        self.assertIsNone(app._dialog(AREA_TITLE), "Ctrl+L began a second import while the store was awaited")
+        self.cancel_password(app)
+        # Keys are taken in order: once Ctrl+S has opened the settings, a Ctrl+L held back during the wait would have
+        # been taken before it.
+        app.key("ctrl+s")
+        box = app.wait_for(lambda: app._dialog(harness.SETTINGS_TITLE), "the settings dialog")
+        self.assertIsNone(app._dialog(AREA_TITLE))  # nor after the first one ended
+        self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
+        # Submitted unchanged: Check1, Text1, Check2, Text2, 提交.
+        self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "Tab", "Tab", "Tab", "space"])
+        app.wait_for(lambda: not app._dialog(harness.SETTINGS_TITLE), "the settings dialog to close")
+        self.assertEqual(app.title(), harness.WINDOW_TITLE)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -29,14 +29,19 @@ class TestSettingsDialog(harness.E2ETest):
         self.desktop.run(["xdotool", "key", "--delay", "30", "space", "Escape", "Tab", "ctrl+a"])
         self.desktop.run(["xdotool", "type", "--delay", "30", "300"])
         self.desktop.run(["xdotool", "key", "--delay", "30", "Escape"])
-        harness.time.sleep(0.5)
-        self.assertEqual(app._dialog(SETTINGS_TITLE), box)
-        # 提交 after the two Escapes writes both edits: the chain copies the longitude after 300 ms.
+        # 提交 after the two Escapes writes both edits: the chain copies the longitude after 300 ms. Keys are taken in
+        # order, so had either Escape closed the dialog, the keys after it would have gone to the main window and
+        # nothing would have been written.
         self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "Tab", "Tab", "space"])
         app.wait_for(lambda: not app._dialog(SETTINGS_TITLE), "the settings dialog to close")
+        watch = self.desktop.watch_clipboard()
         app.click_label("userid", 1)
-        self.assertEqual(self.desktop.wait_clipboard("0300000001"), "0300000001")
-        self.assertEqual(self.desktop.wait_clipboard("113.000001", timeout=5), "113.000001")
+        first, longitude = watch.wait_changes(2, "the user number and longitude copies")
+        self.assertEqual(watch.texts.get(1, "0300000001"), "0300000001")
+        self.assertEqual(self.desktop.wait_clipboard("113.000001"), "113.000001")
+        # By the X server's clock: the 300 ms typed, not the 4000 ms the dialog opened with.
+        self.assertGreaterEqual(longitude - first, 150)
+        self.assertLess(longitude - first, 2000)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,7 +26,12 @@ namespace {
 // closed by its last button.
 QStringList captionsOfTheOpenBox(const std::function<void()>& open) {
     QStringList captions;
-    QTimer::singleShot(0, qApp, [&captions] {
+    // Owned here, so neither can fire into a later box.
+    QTimer read;
+    read.setSingleShot(true);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&read, &QTimer::timeout, qApp, [&captions] {
         QWidget* box = QApplication::activeModalWidget();
         if (!box)
             return;
@@ -36,10 +42,12 @@ QStringList captionsOfTheOpenBox(const std::function<void()>& open) {
             captions << QString(button->text()).remove(QRegularExpression(u"\\(&.\\)"_s)).remove(u'&');
         buttons.last()->click();
     });
-    QTimer::singleShot(5000, qApp, [] {
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] {
         if (QWidget* w = QApplication::activeModalWidget())
             w->close(); // never hang on a box the test failed to close
     });
+    read.start(0);
+    guard.start(5000);
     open();
     captions.sort();
     return captions;
@@ -64,19 +72,34 @@ class TestChineseDialogs : public QObject {
                  (QStringList{u"取消"_s, u"确定"_s}));
     }
 
+    // A change of translation reaches the open windows as a posted event, which a box opened later would otherwise
+    // take in its own event loop and re-caption its buttons with.
+    static void languageChangeDelivered() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange); }
+
+    // Each test starts without Qt's translation, whichever ran before it.
+    static void dropQtTranslation() {
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        languageChangeDelivered();
+    }
+
 private Q_SLOTS:
     void initTestCase() { m_window.show(); }
+    void init() { dropQtTranslation(); }
 
-    // First, as on a machine without qt6-translations-l10n: the boxes caption their buttons themselves.
+    // As on a machine without qt6-translations-l10n: the boxes caption their buttons themselves.
     void withoutQtTranslation() {
         QVERIFY(!QtTranslation::qtSpeaksChinese());
         everyBoxSpeaksChinese();
     }
 
-    // Then with Qt's own translation, loaded as main() loads it: the boxes, and Qt's other texts such as a text
+    // With Qt's own translation, loaded as main() loads it: the boxes, and Qt's other texts such as a text
     // box's context menu.
     void withQtTranslation() {
         QVERIFY2(QtTranslation::loadQtTranslation(*qApp), "qt_zh_CN.qm missing from Qt's translations folder");
+        languageChangeDelivered();
         QVERIFY(QtTranslation::qtSpeaksChinese());
         everyBoxSpeaksChinese();
         QLineEdit edit(u"文字"_s);

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,13 @@ class TestCopyChain : public QObject {
     }
     ClickableLabel* stopwatch() { return m_window->findChild<ClickableLabel*>(u"Image2"_s); }
     QString text(const QString& kind, int slot) { return label(kind, slot)->text(); }
+    // The chain copies only when a countdown ends: with none left running, the copies so far are all there will be.
+    void nothingMoreComes(const QStringList& copies) {
+        QVERIFY2(!chain().longitudeTimer().isActive(), "a longitude copy is still to come");
+        QVERIFY2(!chain().latitudeTimer().isActive(), "a latitude copy is still to come");
+        QCoreApplication::processEvents(); // whatever the last copy queued
+        QCOMPARE(m_copies, copies);
+    }
     void setDelays(int longitude, int latitude) {
         chain().autoCopyAfterUserNumber = static_cast<qint16>(longitude);
         chain().autoCopyAfterLongitude = static_cast<qint16>(latitude);
@@ -193,9 +201,7 @@ private Q_SLOTS:
         QCOMPARE(m_stopwatches, (QList<bool>{true, false, true, false}));
         QCOMPARE(label(u"wei"_s, 3)->background(), Colours::paleGreen);
         QCOMPARE(label(u"jing"_s, 3)->background(), Colours::lightGrey);
-        QTest::qWait(60); // and nothing more comes
-        QCOMPARE(m_copies, run);
-        QVERIFY(!chain().longitudeTimer().isActive() && !chain().latitudeTimer().isActive());
+        nothingMoreComes(run);
     }
 
     void secondUserNumberClickRearmsForTheNewSlot() {
@@ -204,8 +210,7 @@ private Q_SLOTS:
         QTest::mouseClick(label(u"userid"_s, 5), Qt::LeftButton);
         const QStringList run{u"U3"_s, u"U5"_s, text(u"jing"_s, 5)};
         QTRY_COMPARE_WITH_TIMEOUT(m_copies, run, 3000);
-        QTest::qWait(60); // one longitude copy only, and no latitude
-        QCOMPARE(m_copies, run);
+        nothingMoreComes(run); // one longitude copy only, and no latitude
         QCOMPARE(m_stopwatches, (QList<bool>{true, true, false}));
     }
 
@@ -233,8 +238,7 @@ private Q_SLOTS:
         // The pending copy still comes, and the latitude now follows it.
         const QStringList run{u"U1"_s, text(u"jing"_s, 1), text(u"wei"_s, 1)};
         QTRY_COMPARE_WITH_TIMEOUT(m_copies, run, 3000);
-        QTest::qWait(40);
-        QCOMPARE(m_copies, run);
+        nothingMoreComes(run);
     }
 
     // The tick copies the slot's label as it stands when it fires: a page shown meanwhile gives that page's
@@ -268,9 +272,12 @@ private Q_SLOTS:
     // chainSlot is a public field: a slot off the page, put there by anyone, copies nothing and highlights nothing.
     void tickForASlotOffThePageCopiesNothing() {
         setDelays(20, 10);
+        QSignalSpy due(&chain(), &CopyChain::longitudeDue);
         QTest::mouseClick(label(u"userid"_s, 1), Qt::LeftButton);
         chain().chainSlot = 12; // where the longitude's array would run into the latitudes'
-        QTest::qWait(100);
+        // The window's tick handler was connected first, so it has run once the spy has seen the tick.
+        QTRY_COMPARE_WITH_TIMEOUT(due.count(), 1, 3000);
+        QVERIFY(!chain().longitudeTimer().isActive() && !chain().latitudeTimer().isActive());
         QCOMPARE(m_copies, QStringList{u"U1"_s});
         for (int slot = 0; slot < 10; ++slot)
             QCOMPARE(label(u"wei"_s, slot)->background(), Colours::lightGrey);

@@ -14,8 +14,8 @@
 
 class PrivateBus final {
 public:
-    // activatable: names the bus offers to start on the first call; their program never takes the name, so such a
-    // call waits until the bus gives up on the start.
+    // activatable: names the bus offers to start on the first call; their program ends at once without taking the
+    // name, so such a call fails.
     explicit PrivateBus(const QStringList& activatable = {}) {
         if (!m_dir.isValid())
             return;
@@ -25,7 +25,7 @@ public:
             QFile file(services + QLatin1Char('/') + name + QStringLiteral(".service"));
             if (!file.open(QIODevice::WriteOnly))
                 return;
-            file.write("[D-BUS Service]\nName=" + name.toUtf8() + "\nExec=/bin/sleep 60\n");
+            file.write("[D-BUS Service]\nName=" + name.toUtf8() + "\nExec=/bin/false\n");
         }
         QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly))

@@ -20,6 +20,7 @@ It prints "PORT <n>" on its first line and ends by itself after --idle seconds w
 """
 import argparse
 import re
+import select
 import socket
 import sqlite3
 import ssl
@@ -485,9 +486,12 @@ class Connection:
                 if self.options.drop_after >= 0:
                     self.sock.shutdown(socket.SHUT_RDWR)
                     raise ConnectionError("dropped on purpose")
+                # No answer, not even to an attention, until the client hangs up (or the server's idle time ends).
                 stall_until = time.monotonic() + self.options.idle
-                while time.monotonic() < stall_until:
-                    time.sleep(0.05)  # no answer, not even to an attention
+                while (left := stall_until - time.monotonic()) > 0:
+                    readable, _, _ = select.select([self.sock], [], [], left)
+                    if readable and not self.sock.recv(4096):
+                        break
                 raise ConnectionError("stalled on purpose")
             self.send(encoded, last=False)
         inproc = 0xFF if rpc else 0xFD

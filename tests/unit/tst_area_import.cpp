@@ -457,6 +457,7 @@ private Q_SLOTS:
         startServer({user(QStringLiteral("E1"), area, QStringLiteral("110,21"), QStringLiteral("1"))}, options);
         QString expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), m_server->port());
         QStringList inputs = inputsFor(area);
+        std::optional<ClosedPort> closed; // kept closed until the import has tried it
         const QString ini = AreaServerSettings::pathBeside(m_storePath);
         const QString folder = QFileInfo(m_storePath).absolutePath();
         if (kind == QStringLiteral("nodriver")) {
@@ -481,9 +482,10 @@ private Q_SLOTS:
             expected = Texts::areaLoginRefused;
         } else if (kind == QStringLiteral("closed")) {
             m_server->stop();
-            const int port = TdsServer::closedPort();
-            QVERIFY(TdsServer::writeSettings(m_storePath, port));
-            expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), port);
+            closed.emplace();
+            QVERIFY(closed->port() > 0);
+            QVERIFY(TdsServer::writeSettings(m_storePath, closed->port()));
+            expected = Texts::areaUnreachable(QStringLiteral("127.0.0.1"), closed->port());
         } else if (kind == QStringLiteral("noini")) {
             QVERIFY(QFile::remove(ini));
             expected = Texts::areaSettingsNowhere(AreaServerSettings::searchPaths(m_storePath));

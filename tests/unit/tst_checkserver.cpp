@@ -67,8 +67,10 @@ private Q_SLOTS:
         }
         if (kind == u"noini"_s)
             QVERIFY(QFile::remove(ini));
+        ClosedPort closed; // kept closed until the check has tried it
+        QVERIFY(closed.port() > 0);
         if (kind == u"closed"_s)
-            QVERIFY(TdsServer::writeSettings(storePath, TdsServer::closedPort()));
+            QVERIFY(TdsServer::writeSettings(storePath, closed.port()));
 
         MemorySecretStore secrets;
         if (kind == u"stored"_s)

@@ -4,10 +4,13 @@
 // loopback listener to the real question over a socket.
 #include "import/TlsOffer.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -20,6 +23,35 @@ struct Option {
     QByteArray data;
     int lengthShown = -1; // the length written in the option header, when it is not the data's
 };
+
+// Whether the loopback peer at port `to` has read everything sent to it from port `from`: nothing left in our send
+// queue nor in its receive queue, as the kernel's table of IPv4 connections shows them. Where there is no such table
+// it can't be told, and the answer is yes.
+bool readByPeer(quint16 from, quint16 to) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray loopback = QByteArrayLiteral("0100007F:");
+    const auto end = [&loopback](quint16 port) -> QByteArray {
+        return loopback + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    };
+    bool sent = false;
+    bool read = false;
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> queues = fields[4].split(':'); // tx_queue:rx_queue
+        if (queues.size() != 2)
+            continue;
+        if (fields[1] == end(from) && fields[2] == end(to))
+            sent = queues[0].toUInt(nullptr, 16) == 0;
+        else if (fields[1] == end(to) && fields[2] == end(from))
+            read = queues[1].toUInt(nullptr, 16) == 0;
+    }
+    return sent && read;
+}
 
 // A PRELOGIN answer packet with these options, their data behind the terminator as servers lay it out.
 QByteArray answer(const QList<Option>& options, char type = '\x04') {
@@ -94,7 +126,8 @@ private Q_SLOTS:
 
         // The same bytes from a server that answers the real question, then waits for the asker to hang up.
         std::promise<quint16> listening;
-        std::jthread serving([&listening, bytes] {
+        std::atomic<bool> inTwoPieces = false;
+        std::jthread serving([&listening, &inTwoPieces, bytes] {
             QTcpServer server;
             listening.set_value(server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0);
             if (!server.waitForNewConnection(5000))
@@ -106,7 +139,11 @@ private Q_SLOTS:
             const qsizetype first = qMin<qsizetype>(5, bytes.size());
             socket->write(bytes.first(first));
             socket->waitForBytesWritten(5000);
-            QThread::msleep(50);
+            // The second piece only once the asker has read the first, so that the two never arrive as one.
+            QDeadlineTimer deadline(5000);
+            while (!readByPeer(server.serverPort(), socket->peerPort()) && !deadline.hasExpired())
+                QThread::msleep(1);
+            inTwoPieces = !deadline.hasExpired();
             socket->write(bytes.sliced(first));
             socket->waitForBytesWritten(5000);
             socket->waitForDisconnected(5000);
@@ -115,6 +152,7 @@ private Q_SLOTS:
         QVERIFY(port != 0);
         const Answer asked = TlsOffer::ask(QStringLiteral("127.0.0.1"), port, 3000);
         serving.join();
+        QVERIFY2(inTwoPieces, "the asker did not read the first piece by itself");
         QCOMPARE(asked, expected);
     }
 };
