@@ -14,15 +14,15 @@
 
 namespace {
 QString progressTitle(qint64 count, const AreaRow& row) {
-    return QString::number(count) + QLatin1Char(')') + row.username + QLatin1Char(' ') + row.box + QLatin1Char(' ') +
-           row.gongb + QLatin1Char(' ') + row.bnumber;
+    return QString::number(count) + QLatin1Char(')') + row.name + QLatin1Char(' ') + row.box + QLatin1Char(' ') +
+           row.area + QLatin1Char(' ') + row.assetNumber;
 }
 
 // The fields in the order the record receives them: username, userid, bnumber, wz, gongb, then the coordinates
 // when the position text qualifies; otherwise a found record keeps its coordinates. The line views the row and the
 // coordinates.
 UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
-    return UserWriteView{row.userid, {row.username, row.bnumber, c.jing, c.wei, row.adress, row.wz2}};
+    return UserWriteView{row.userNumber, {row.name, row.assetNumber, c.jing, c.wei, row.address, row.position}};
 }
 
 } // namespace
@@ -59,8 +59,8 @@ QString AreaImport::connectFailureMessage(const AreaServer& server, const AreaSe
 namespace {
 
 Coordinates coordinatesOf(const AreaRow& row) {
-    if (!row.wz2.isEmpty() && Position::positionQualifies(row.wz2))
-        return Position::coordinatesFromPosition(row.wz2);
+    if (!row.position.isEmpty() && Position::positionQualifies(row.position))
+        return Position::coordinatesFromPosition(row.position);
     return {};
 }
 } // namespace
