@@ -22,7 +22,8 @@ QString progressTitle(qint64 count, const AreaRow& row) {
 // when the position text qualifies; otherwise a found record keeps its coordinates. The line views the row and the
 // coordinates.
 UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
-    return UserWriteView{row.userNumber, {row.name, row.assetNumber, c.jing, c.wei, row.address, row.position}};
+    return UserWriteView{row.userNumber,
+                         {row.name, row.assetNumber, c.longitude, c.latitude, row.address, row.position}};
 }
 
 } // namespace

@@ -275,11 +275,11 @@ Coordinates Position::coordinatesFromPosition(QStringView position) {
     }
     const qsizetype comma = text.indexOf(u',');
     Coordinates result;
-    result.jing = correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection);
+    result.longitude = correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection);
     if (comma >= 0) {
         const QStringView rest = text.mid(comma + 1);
         const qsizetype next = rest.indexOf(u',');
-        result.wei = correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection);
+        result.latitude = correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection);
     }
     return result;
 }

@@ -6,8 +6,8 @@
 // Longitude and latitude derived from the area server's position text ("110.123456,21.654321", possibly with g/G).
 // A coordinate whose piece is no number stays absent: the record then keeps what it had.
 struct Coordinates {
-    std::optional<QString> jing;
-    std::optional<QString> wei;
+    std::optional<QString> longitude;
+    std::optional<QString> latitude;
 };
 
 namespace Position {

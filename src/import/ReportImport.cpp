@@ -40,9 +40,9 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
         if (cellCount(line) != headerCells && ++result.unevenLines <= unevenLinesNamed)
             result.firstUnevenLines.append(headerNumber + number);
         const Values values = lineValues(line, columns);
-        writer.write(UserWriteView{values[UserId],
-                                   {values[UserName], values[AssetNumber], values[Longitude], values[Latitude],
-                                    values[Address], std::nullopt}});
+        writer.write(UserWriteView{
+            values[UserNumber],
+            {values[Name], values[AssetNumber], values[Longitude], values[Latitude], values[Address], std::nullopt}});
         if (progress)
             progress(number, dataLines, values);
     }
@@ -56,7 +56,7 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
 namespace {
 
 QString progressTitle(qint64 line, const Values& values) {
-    return QString::number(line) + u')' + values[UserId] + values[UserName] + values[AssetNumber] +
+    return QString::number(line) + u')' + values[UserNumber] + values[Name] + values[AssetNumber] +
            Texts::reportProgressSuffix;
 }
 

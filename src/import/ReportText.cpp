@@ -147,7 +147,7 @@ bool Lines::step(QStringView& line) {
 }
 
 bool Lines::seekHeader(QStringView& header) {
-    const Title& userNumber = titles[UserId];
+    const Title& userNumber = titles[UserNumber];
     while (next(header)) {
         // Most lines don't hold the title at all; only those that do are split into cells.
         if (!header.contains(userNumber.text))

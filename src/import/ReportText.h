@@ -9,7 +9,7 @@
 namespace ReportText {
 
 // The six columns a report must have, in the order of the record's fields.
-enum Column { UserId, UserName, AssetNumber, Longitude, Latitude, Address, ColumnCount };
+enum Column { UserNumber, Name, AssetNumber, Longitude, Latitude, Address, ColumnCount };
 
 // The check made before anything is touched: at least one TAB, every title somewhere in the text, and a header line
 // (see Lines::seekHeader). The titles are looked for in the whole text, not the header line alone.

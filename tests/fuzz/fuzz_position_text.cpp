@@ -27,17 +27,17 @@ void check(const std::optional<QString>& coordinate) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const Coordinates c = Position::coordinatesFromPosition(text);
-    check(c.jing);
-    check(c.wei);
+    check(c.longitude);
+    check(c.latitude);
     // A text with no comma has no latitude piece.
-    if (c.wei && !text.contains(QLatin1Char(',')))
+    if (c.latitude && !text.contains(QLatin1Char(',')))
         __builtin_trap();
     // Cleaning the text beforehand changes nothing: the text read in place, cleaned on the stack and cleaned by
     // Qt's full lower-casing all give the same coordinates.
     QString cleaned = text.toLower();
     cleaned.remove(QLatin1Char('g'));
     const Coordinates again = Position::coordinatesFromPosition(cleaned);
-    if (again.jing != c.jing || again.wei != c.wei)
+    if (again.longitude != c.longitude || again.latitude != c.latitude)
         __builtin_trap();
     (void)Position::positionQualifies(text);
     return 0;

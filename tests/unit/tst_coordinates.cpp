@@ -60,8 +60,8 @@ private Q_SLOTS:
         QFETCH(QString, jing);
         QFETCH(QString, wei);
         const Coordinates c = Position::coordinatesFromPosition(position);
-        QCOMPARE(shown(c.jing), jing);
-        QCOMPARE(shown(c.wei), wei);
+        QCOMPARE(shown(c.longitude), jing);
+        QCOMPARE(shown(c.latitude), wei);
     }
 
     void qualifies_data() {

@@ -238,7 +238,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         // The standard header's columns in the order they stand in the line.
         const Values values = lineValues(line, locateColumns(standardHeader));
-        const QStringList inLine = strings(Values{values[UserId], values[UserName], values[AssetNumber],
+        const QStringList inLine = strings(Values{values[UserNumber], values[Name], values[AssetNumber],
                                                   values[Address], values[Longitude], values[Latitude]});
         QCOMPARE(inLine.mid(0, cells.size()), cells);
         QVERIFY(inLine.mid(cells.size()).join(QString()).isEmpty());
