@@ -5,8 +5,8 @@ AreaServer::AreaServer(const AreaServerSettings& settings, QueryTimeout queryTim
     , m_queryTimeout(std::move(queryTimeout))
     , m_status(m_settings)
     , m_connection(m_settings, m_status)
-    , m_statement(m_settings, m_status)
-    , m_rows(m_status) {}
+    , m_rows(m_status)
+    , m_statement(m_settings, m_status) {}
 
 AreaServer::Failure AreaServer::open(const QString& password) {
     if (m_connection.open(password) != Failure::None)

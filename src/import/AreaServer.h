@@ -51,11 +51,11 @@ public:
     QString refusedSetting() const { return m_status.refusedSetting; }
 
 private:
-    // Declared in the order they are made; they go in reverse, the connection last.
+    // They go in the reverse order: the statement before the buffers its columns are bound to, the connection last.
     AreaServerSettings m_settings;
     QueryTimeout m_queryTimeout;
     AreaServerStatus m_status;
     AreaConnection m_connection;
-    AreaStatement m_statement;
     AreaRowReader m_rows;
+    AreaStatement m_statement;
 };
