@@ -16,15 +16,16 @@
 
 namespace {
 QString progressTitle(qint64 count, const AreaRow& row) {
-    return QString::number(count) + QLatin1Char(')') + row.username + QLatin1Char(' ') + row.box + QLatin1Char(' ') +
-           row.gongb + QLatin1Char(' ') + row.bnumber;
+    return QString::number(count) + QLatin1Char(')') + row.name + QLatin1Char(' ') + row.box + QLatin1Char(' ') +
+           row.area + QLatin1Char(' ') + row.assetNumber;
 }
 
 // The server's row as a stored user: its name, user number and asset number as they are, its wz2 as the raw
 // position, its adress as the address (its gongb is the area), and the coordinates when the position text qualifies;
 // otherwise a found record keeps its coordinates. The line views the row and the coordinates.
 UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
-    return UserWriteView{row.userid, {row.username, row.bnumber, c.longitude, c.latitude, row.adress, row.wz2}};
+    return UserWriteView{row.userNumber,
+                         {row.name, row.assetNumber, c.longitude, c.latitude, row.address, row.position}};
 }
 
 } // namespace
@@ -61,8 +62,8 @@ QString AreaImport::connectFailureMessage(const AreaServer& server, const AreaSe
 namespace {
 
 Coordinates coordinatesOf(const AreaRow& row) {
-    if (!row.wz2.isEmpty() && Position::positionQualifies(row.wz2))
-        return Position::coordinatesFromPosition(row.wz2);
+    if (!row.position.isEmpty() && Position::positionQualifies(row.position))
+        return Position::coordinatesFromPosition(row.position);
     return {};
 }
 } // namespace
