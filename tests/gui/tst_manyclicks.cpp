@@ -13,6 +13,8 @@
 #include "support/StoredUsers.h"
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
+#include "view/widgets/PageController.h"
+#include "view/widgets/PageController.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -47,8 +49,8 @@ void TestManyClicks::tenThousandClicksKeepOneHighlight() {
     const QStringList kinds{QStringLiteral("userid"), QStringLiteral("username"), QStringLiteral("jing"),
                             QStringLiteral("wei")};
     using Click = void (MainWindow::*)(int);
-    const Click handlers[] = {&MainWindow::userid_Click, &MainWindow::username_Click, &MainWindow::jing_Click,
-                              &MainWindow::wei_Click};
+    const Click handlers[] = {&MainWindow::copyUserNumber, &MainWindow::copyName, &MainWindow::copyLongitude,
+                              &MainWindow::copyLatitude};
     QList<ClickableLabel*> labels;
     for (const QString& kind : kinds)
         for (int slot = 0; slot < 10; ++slot)
@@ -57,6 +59,8 @@ void TestManyClicks::tenThousandClicksKeepOneHighlight() {
     QVERIFY(!labels.contains(nullptr));
     auto* pageBox = window.findChild<QLineEdit*>(QStringLiteral("page"));
     QVERIFY(pageBox);
+    auto* pages = window.findChild<PageController*>();
+    QVERIFY(pages);
 
     QRandomGenerator random(20261213);
     ClickableLabel* highlighted = nullptr;
@@ -73,9 +77,9 @@ void TestManyClicks::tenThousandClicksKeepOneHighlight() {
             // "<< 上页" on page 0 does nothing; every other press shows a page afresh, which resets every colour.
             const bool moves = target == 41 || pageBox->text() != QStringLiteral("0");
             if (target == 40)
-                window.Command1_Click();
+                pages->showPreviousPage();
             else
-                window.Command2_Click();
+                pages->showNextPage();
             if (moves)
                 highlighted = nullptr;
         } else if (!labels[target]->isHidden()) { // a slot off the page shows no label to click
