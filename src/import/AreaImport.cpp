@@ -159,13 +159,17 @@ void AreaImport::run() {
     QString done;
     if (writer.written() == 0) {
         // Not one row reached the file: that is no finished import, only the reason why.
-        done = Store::failureMessage(writer.lastFailure());
+        done = Store::failureMessage(writer.lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No);
         if (stoppedEarly)
             done = Texts::areaStoppedEarly(area, 0) + Texts::crlf + done;
     } else {
-        done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
+        if (writer.stopped())
+            done = Texts::areaStoppedByStore(area, writer.written());
+        else
+            done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
         if (writer.notStored() > 0)
-            done += Texts::areaNotStored(writer.notStored(), Store::failureMessage(writer.lastFailure()));
+            done += Texts::areaNotStored(writer.notStored(),
+                                         Store::failureMessage(writer.lastFailure(), Store::Changed::Yes));
     }
     if (const auto users = store.userCount(); users && *users > maxReachableUsers)
         done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);
