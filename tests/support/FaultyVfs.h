@@ -19,7 +19,8 @@ enum class Call { Read, Write, Sync, Truncate, FileSize, Lock, OpenJournal, Kind
 inline constexpr int kinds = int(Call::Kinds);
 
 inline const char* callName(Call call) {
-    static const char* const names[] = {"xRead", "xWrite", "xSync", "xTruncate", "xFileSize", "xLock", "xOpen(journal)"};
+    static const char* const names[] = {"xRead",     "xWrite", "xSync",         "xTruncate",
+                                        "xFileSize", "xLock",  "xOpen(journal)"};
     return names[int(call)];
 }
 
