@@ -4,8 +4,9 @@
 // operator heard why and heard no success unless everything arrived, and the same window still pages, copies and
 // imports. The table of runs is printed at the end.
 //
-// MARVOLEN_FAULT_RUNS sets how many values of N a kind of call is failed at when it is called more often than that
-// (200 unless set); below it, every N.
+// MARVOLEN_FAULT_RUNS sets how many values of N, spread from the first call to the last, a kind of call is failed at
+// when it is called more often than that; below it, every N. The default keeps the suite within minutes under the
+// sanitizers; MARVOLEN_FAULT_RUNS=200 gives the full table (a quarter of an hour on two cores).
 
 #include "app/MainWindow.h"
 #include "common/Texts.h"
@@ -112,7 +113,7 @@ class TestFaultTable : public QObject {
     QString m_report;
     std::unique_ptr<TdsServer> m_server;
     QTemporaryDir m_serverDir;
-    long long m_runsPerKind = 200;
+    long long m_runsPerKind = 24;
 
     struct Run {
         QStringList told;

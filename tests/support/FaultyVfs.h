@@ -24,7 +24,7 @@ inline const char* callName(Call call) {
     return names[int(call)];
 }
 
-// Which call fails, with which result code; a short read hands back the first half of the bytes and zeros after.
+// Which call fails, with which result code; a short read hands back zeros, as at the end of the file.
 struct Fault {
     Call call = Call::Write;
     long long nth = 0; // 1-based; 0: none
@@ -79,10 +79,9 @@ inline int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset
         const int error = state().fault.error;
         if (error != SQLITE_IOERR_SHORT_READ)
             return error;
-        // What a read cut short returns: the bytes it got, the rest zeroed, as the VFS contract asks.
-        const int got = real(f)->pMethods->xRead(real(f), buffer, amount / 2, offset);
-        std::memset(static_cast<char*>(buffer) + (got == SQLITE_OK ? amount / 2 : 0), 0,
-                    size_t(got == SQLITE_OK ? amount - amount / 2 : amount));
+        // What a read that meets the end of the file returns: nothing read, the buffer zeroed, as the VFS
+        // contract asks.
+        std::memset(buffer, 0, size_t(amount));
         return SQLITE_IOERR_SHORT_READ;
     }
     return real(f)->pMethods->xRead(real(f), buffer, amount, offset);

@@ -35,6 +35,10 @@ QStringList expectedIds(int count) {
     return ids;
 }
 
+bool isPrefix(const QStringList& part, const QStringList& whole) {
+    return part.size() <= whole.size() && part == whole.mid(0, part.size());
+}
+
 QStringList storedIds(const QString& path) {
     return StoreFile::rowsOf(path, "SELECT userid FROM allusers ORDER BY id");
 }
@@ -214,15 +218,18 @@ private Q_SLOTS:
         }
     }
 
-    // The old users were deleted on the operator's Yes, then the reads failed from some point on, to the end: the
-    // message never says that the file was left as it was.
+    // The old users were deleted on the operator's Yes, then one read failed, at each point in turn: the message
+    // never says that the file was left as it was, and never a success unless every line arrived.
     void changedFileIsNeverCalledUnchanged() {
         const QString seeded = freshStore(1000);
         QVERIFY(!seeded.isEmpty());
         const QStringList old = storedIds(seeded);
         QStringList report{QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度")};
-        for (int i = 0; i < 2000; ++i)
+        QStringList fresh;
+        for (int i = 0; i < 2000; ++i) {
+            fresh << QStringLiteral("05%1").arg(i);
             report << QStringLiteral("05%1\t新%1\tZ%1\t址%1\t110.%1\t21.%1").arg(i);
+        }
         const QString text = report.join(QStringLiteral("\r\n"));
 
         const auto import = [&](const FaultyVfs::Fault& fault, QStringList* ids) {
@@ -241,16 +248,19 @@ private Q_SLOTS:
         QCOMPARE(import({}, &ids), QStringList{Texts::reportDone(2000)});
         const long long reads = FaultyVfs::calls(Call::Read);
         QVERIFY(reads > 10);
-        int changedAndTold = 0;
-        for (long long nth = 2; nth <= reads; nth += std::max(1LL, reads / 25)) {
-            const QStringList told = import({Call::Read, nth, SQLITE_IOERR_SHORT_READ, true}, &ids);
-            if (ids == old)
-                continue;
-            QVERIFY2(!told.join(u' ').contains(QStringLiteral("未被改动")), qPrintable(told.join(u' ')));
-            changedAndTold += told != QStringList{Texts::reportDone(2000)};
+        for (const int error : {SQLITE_IOERR_SHORT_READ, SQLITE_IOERR_READ}) {
+            for (long long nth = 1; nth <= reads; ++nth) {
+                const QString told = import({Call::Read, nth, error, false}, &ids).join(u' ');
+                const QString run = QStringLiteral("read %1 failed with %2, %4 stored: %3")
+                                        .arg(nth)
+                                        .arg(error)
+                                        .arg(told)
+                                        .arg(ids.size());
+                QVERIFY2(ids == old || isPrefix(ids, fresh), qPrintable(run));
+                QVERIFY2(ids == old || !told.contains(QStringLiteral("未被改动")), qPrintable(run));
+                QVERIFY2(ids == fresh || told != Texts::reportDone(2000), qPrintable(run));
+            }
         }
-        // Not an empty promise: some runs changed the file and then failed.
-        QVERIFY(changedAndTold > 0);
     }
 
     // Every SQLite failure is logged with SQLite's words and the extended code, under marvolen.store, and only when
