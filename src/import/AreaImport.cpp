@@ -136,7 +136,7 @@ void AreaImport::run() {
     if (!writer.isReady()) {
         if (deleted)
             showFirstPage();
-        m_dialogs.tell(Store::failureMessage(writer.lastFailure()));
+        m_dialogs.tell(Store::failureMessage(writer.lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No));
         return;
     }
     qint64 count = 0;

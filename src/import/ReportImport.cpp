@@ -114,8 +114,8 @@ void ReportImport::run() {
     const qint64 storedLines = result.lines - result.notStored;
 
     const bool positionSaved = store.savePosition(1, 0);
-    const QString why =
-        Store::failureMessage(result.failure, deleted || storedLines > 0 ? Store::Changed::Yes : Store::Changed::No);
+    const Store::Changed changed = deleted || storedLines > 0 ? Store::Changed::Yes : Store::Changed::No;
+    const QString why = Store::failureMessage(result.failure, changed);
     // Not one line reached the file: that is no finished import, only the reason why. One that the store ended
     // part way is no finished import either: it says how far it got.
     QString done;
@@ -135,7 +135,7 @@ void ReportImport::run() {
             done += u'\n' + Texts::usersBeyondLastPage(*users, maxReachableUsers);
     }
     if (!positionSaved && store.failure() != result.failure)
-        done += u'\n' + store.errorMessage();
+        done += u'\n' + Store::failureMessage(store.failure(), changed);
     m_dialogs.tell(done);
     m_window.setTitle(Texts::reportDoneTitle(result.lines));
     // The view follows the file whenever the import changed it, even when it counted no line (the old users were

@@ -131,8 +131,9 @@ bool UserWriter::commit() {
     if (committed) {
         m_written += m_groupLines;
         m_groupLines = 0;
+        // Emptied, not given back: the next group fills the same memory.
         m_kept.clear();
-        m_keptBytes.clear();
+        m_keptBytes.truncate(0);
         return true;
     }
     stop();
@@ -144,7 +145,7 @@ void UserWriter::stop() {
     m_notStored += m_groupLines;
     m_groupLines = 0;
     m_kept.clear();
-    m_keptBytes.clear();
+    m_keptBytes.truncate(0);
     m_stopped = true;
 }
 

@@ -42,7 +42,8 @@ struct UserWriteView {
 // in order, never one with a hole in it.
 //
 // The hot path binds its texts as UTF-8 without copying them: a few hundred thousand lines pay for every copy and
-// conversion in between. Into a table that was empty, a user number the writer hasn't written yet is added without
+// conversion in between. The one copy made is of the encoded bytes into the group's kept lines, in one buffer that
+// the next group reuses. Into a table that was empty, a user number the writer hasn't written yet is added without
 // being looked up, for as long as no other connection has committed to the file.
 class UserWriter final {
 public:

@@ -390,6 +390,8 @@ void TestFaultTable::everyFaultIsSurvived() {
         const long long count = counts[int(v.call)];
         int runs = 0;
         int held = 0;
+        QElapsedTimer variantClock;
+        variantClock.start();
         for (const long long n : spread(count, m_runsPerKind)) {
             const FaultyVfs::Fault fault{v.call, n, v.error, v.lasting};
             ScriptedDialogs dialogs;
@@ -407,11 +409,12 @@ void TestFaultTable::everyFaultIsSurvived() {
                                 .arg(n)
                                 .arg(problem);
         }
-        m_table << QStringLiteral("%1 | %2 | calls %3 | runs %4 | held %5")
+        m_table << QStringLiteral("%1 | %2 | calls %3 | runs %4 | held %5 | %6 s")
                        .arg(QLatin1String(operationName(op)), QLatin1String(v.name))
                        .arg(count)
                        .arg(runs)
-                       .arg(held);
+                       .arg(held)
+                       .arg(variantClock.elapsed() / 1000.0);
     }
     m_table << QStringLiteral("%1: %2 s").arg(QLatin1String(operationName(op))).arg(clock.elapsed() / 1000.0);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
