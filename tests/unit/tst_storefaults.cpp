@@ -77,6 +77,43 @@ private:
     QString m_text;
 };
 
+// A report of 2,000 new customers imported with Yes to "delete all first" over a file of 1,000, each run on a copy.
+struct ReportRun {
+    QString seeded;
+    QTemporaryDir& dir;
+    int& counter;
+    QStringList old, fresh;
+    QString text;
+
+    ReportRun(QString seededPath, QTemporaryDir& folder, int& runs)
+        : seeded(std::move(seededPath))
+        , dir(folder)
+        , counter(runs) {
+        old = seeded.isEmpty() ? QStringList() : storedIds(seeded);
+        QStringList lines{QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度")};
+        for (int i = 0; i < 2000; ++i) {
+            fresh << QStringLiteral("05%1").arg(i);
+            lines << QStringLiteral("05%1\t新%1\tZ%1\t址%1\t110.%1\t21.%1").arg(i);
+        }
+        text = lines.join(QStringLiteral("\r\n"));
+    }
+    bool ok() const { return old.size() == 1000; }
+
+    // What the operator was told; the customers afterwards in *ids.
+    QStringList run(const FaultyVfs::Fault& fault, QStringList* ids) {
+        const QString path = dir.filePath(QStringLiteral("s%1.mdb").arg(++counter));
+        QFile::copy(seeded, path);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        ImportOnly window(text);
+        FaultyVfs::arm(fault);
+        ReportImport(dialogs, window, window, path).run();
+        FaultyVfs::disarm();
+        *ids = storedIds(path);
+        return dialogs.told();
+    }
+};
+
 // Messages logged under a category while the object lives.
 class LogCatcher {
 public:
@@ -188,6 +225,31 @@ private Q_SLOTS:
         QCOMPARE(StoreFile::rowsOf(path, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
     }
 
+    // The same disk in a report import: the operator hears that it stopped, how many lines are in and why, and
+    // nothing that reads as a finished import.
+    void reportImportOnAFullDiskSaysWhereItStopped() {
+        ReportRun report(freshStore(1000), m_dir, m_run);
+        QVERIFY(report.ok());
+        QStringList ids;
+        QCOMPARE(report.run({}, &ids), QStringList{Texts::reportDone(2000)});
+        const long long writes = FaultyVfs::calls(Call::Write);
+        // Full from some write on, at points through the import: where part of the report is in, the message says
+        // so; at least one of them is such a point.
+        int partial = 0;
+        for (long long nth = writes / 4; nth <= writes; nth += std::max(1LL, writes / 20)) {
+            const QStringList told = report.run({Call::Write, nth, SQLITE_FULL, true}, &ids);
+            if (ids == report.old)
+                continue; // full before the deletion was in
+            QCOMPARE(ids, report.fresh.mid(0, ids.size()));
+            if (ids.isEmpty() || ids.size() == 2000)
+                continue;
+            ++partial;
+            QCOMPARE(told, QStringList{Texts::reportStoppedByStore(2000, ids.size(), 2000 - ids.size()) +
+                                       Texts::storeDiskFull});
+        }
+        QVERIFY(partial > 0);
+    }
+
     // A read cut short hands SQLite a page of zeros, which it takes for damage. Looked at again the file is whole:
     // the operator hears of a read that failed. A file that really is damaged is still called so.
     void readThatFailsIsNotDamage() {
@@ -221,29 +283,11 @@ private Q_SLOTS:
     // The old users were deleted on the operator's Yes, then one read failed, at each point in turn: the message
     // never says that the file was left as it was, and never a success unless every line arrived.
     void changedFileIsNeverCalledUnchanged() {
-        const QString seeded = freshStore(1000);
-        QVERIFY(!seeded.isEmpty());
-        const QStringList old = storedIds(seeded);
-        QStringList report{QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度")};
-        QStringList fresh;
-        for (int i = 0; i < 2000; ++i) {
-            fresh << QStringLiteral("05%1").arg(i);
-            report << QStringLiteral("05%1\t新%1\tZ%1\t址%1\t110.%1\t21.%1").arg(i);
-        }
-        const QString text = report.join(QStringLiteral("\r\n"));
-
-        const auto import = [&](const FaultyVfs::Fault& fault, QStringList* ids) {
-            const QString path = m_dir.filePath(QStringLiteral("s%1.mdb").arg(++m_run));
-            QFile::copy(seeded, path);
-            ScriptedDialogs dialogs;
-            dialogs.answers = {true};
-            ImportOnly window(text);
-            FaultyVfs::arm(fault);
-            ReportImport(dialogs, window, window, path).run();
-            FaultyVfs::disarm();
-            *ids = storedIds(path);
-            return dialogs.told();
-        };
+        ReportRun report(freshStore(1000), m_dir, m_run);
+        QVERIFY(report.ok());
+        const QStringList& old = report.old;
+        const QStringList& fresh = report.fresh;
+        const auto import = [&](const FaultyVfs::Fault& fault, QStringList* ids) { return report.run(fault, ids); };
         QStringList ids;
         QCOMPARE(import({}, &ids), QStringList{Texts::reportDone(2000)});
         const long long reads = FaultyVfs::calls(Call::Read);
