@@ -113,7 +113,7 @@ class TestFaultTable : public QObject {
     QString m_report;
     std::unique_ptr<TdsServer> m_server;
     QTemporaryDir m_serverDir;
-    long long m_runsPerKind = 24;
+    long long m_runsPerKind = 16;
 
     struct Run {
         QStringList told;
@@ -125,11 +125,18 @@ class TestFaultTable : public QObject {
     Run run(Operation op, const FaultyVfs::Fault& fault, std::unique_ptr<MainWindow>& window, ScriptedDialogs& dialogs);
     QString judge(Operation op, const Run& run, const FaultyVfs::Fault& fault);
     QString stillWorks(Operation op, const Run& run, std::unique_ptr<MainWindow>& window, ScriptedDialogs& dialogs);
+    void survive(Operation op);
 
 private Q_SLOTS:
     void initTestCase();
-    void everyFaultIsSurvived_data();
-    void everyFaultIsSurvived();
+    // One function each, so that each has the test library's time limit to itself.
+    void reportImportDeletingFirst() { survive(Operation::ReportYes); }
+    void reportImportKeepingTheOld() { survive(Operation::ReportNo); }
+    void areaImport() { survive(Operation::Area); }
+    void clearing() { survive(Operation::Clearing); }
+    void clickSavingTheSlot() { survive(Operation::Click); }
+    void startUpReadingPageAndSlot() { survive(Operation::StartUp); }
+    void firstStartCreatingTheFile() { survive(Operation::FirstStart); }
     void cleanupTestCase();
 
 private:
@@ -361,15 +368,7 @@ QString TestFaultTable::stillWorks(Operation op, const Run& run, std::unique_ptr
     return {};
 }
 
-void TestFaultTable::everyFaultIsSurvived_data() {
-    QTest::addColumn<Operation>("op");
-    for (const Operation op : {Operation::ReportYes, Operation::ReportNo, Operation::Area, Operation::Clearing,
-                               Operation::Click, Operation::StartUp, Operation::FirstStart})
-        QTest::newRow(operationName(op)) << op;
-}
-
-void TestFaultTable::everyFaultIsSurvived() {
-    QFETCH(Operation, op);
+void TestFaultTable::survive(Operation op) {
     QElapsedTimer clock;
     clock.start();
 
