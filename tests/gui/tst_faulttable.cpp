@@ -111,7 +111,6 @@ class TestFaultTable : public QObject {
     QString m_path; // where the runs work
     QStringList m_oldIds, m_reportIds, m_areaIds;
     QString m_report;
-    std::unique_ptr<TdsServer> m_server;
     QTemporaryDir m_serverDir;
     long long m_runsPerKind = 16;
 
@@ -132,7 +131,7 @@ private Q_SLOTS:
     // One function each, so that each has the test library's time limit to itself.
     void reportImportDeletingFirst() { survive(Operation::ReportYes); }
     void reportImportKeepingTheOld() { survive(Operation::ReportNo); }
-    void areaImport() { survive(Operation::Area); }
+    void areaImport();
     void clearing() { survive(Operation::Clearing); }
     void clickSavingTheSlot() { survive(Operation::Click); }
     void startUpReadingPageAndSlot() { survive(Operation::StartUp); }
@@ -163,22 +162,28 @@ void TestFaultTable::initTestCase() {
     }
     m_report = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 
-    // One server for every area import: its rows in the order they are stored.
+    for (int i = 0; i < newUsers; ++i)
+        m_areaIds << number("06", i);
+}
+
+void TestFaultTable::areaImport() {
+    // One server for every run of the area import, started here so that it idles only as long as a run takes: a
+    // test that dies leaves it behind for no longer than that. Its rows in the order they are stored.
     QVERIFY(m_serverDir.isValid());
-    m_server = std::make_unique<TdsServer>(QFINDTESTDATA("tds/tds_server.py"), m_serverDir.path());
+    TdsServer server(QFINDTESTDATA("tds/tds_server.py"), m_serverDir.path());
     QVector<ServerUser> users(newUsers);
     for (int i = 0; i < newUsers; ++i) {
-        users[i].userid = number("06", i);
+        users[i].userid = m_areaIds.at(i);
         users[i].username = QStringLiteral("台区用户%1").arg(i);
         users[i].gongb = area;
         users[i].wz2 = QStringLiteral("110.4,21.2");
-        m_areaIds << *users[i].userid;
     }
-    QVERIFY(m_server->setUsers(users));
+    QVERIFY(server.setUsers(users));
     TdsServer::Options options;
-    options.idleSeconds = 3600;
-    QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
-    QVERIFY(m_server->writeSettingsBeside(m_path, 5, 30));
+    options.idleSeconds = 60;
+    QVERIFY2(server.start(options), qPrintable(server.error()));
+    QVERIFY(server.writeSettingsBeside(m_path, 5, 30));
+    survive(Operation::Area);
 }
 
 void TestFaultTable::cleanupTestCase() {
