@@ -87,6 +87,12 @@ inline QString reportDone(qint64 count) {
 inline QString reportNotStored(qint64 lines) {
     return QStringLiteral("其中") + QString::number(lines) + QStringLiteral("条数据未能保存：");
 }
+// The store failed part way, and writing the lines again did not get past it: the lines stored are the first ones.
+inline QString reportStoppedByStore(qint64 lines, qint64 stored, qint64 notStored) {
+    return QStringLiteral("导入提前停止！共") + QString::number(lines) + QStringLiteral("条数据，已保存") +
+           QString::number(stored) + QStringLiteral("条，其余") + QString::number(notStored) +
+           QStringLiteral("条未能保存：");
+}
 // Lines whose cells don't line up with the header's: a line break or TAB typed inside a cell splits it.
 inline QString reportUnevenLines(qint64 lines, const QList<qint64>& first, bool more) {
     QStringList numbers;
@@ -258,6 +264,11 @@ inline QString areaStoppedEarly(const QString& area, qint64 stored) {
     return QStringLiteral("与服务器的连接中断或超时，台区【") + area +
            QStringLiteral("】的导入提前停止！已保存到本地的户数:") + QString::number(stored);
 }
+// The local file failed part way: the rows stored are the first ones.
+inline QString areaStoppedByStore(const QString& area, qint64 stored) {
+    return QStringLiteral("本地数据库出错，台区【") + area + QStringLiteral("】的导入提前停止！已保存到本地的户数:") +
+           QString::number(stored);
+}
 inline QString areaNotStored(qint64 notStored, const QString& why) {
     return QStringLiteral("\r\n其中") + QString::number(notStored) + QStringLiteral("户未能保存到本地：") + why;
 }
@@ -305,12 +316,18 @@ inline const QString settingsNotNumeric = QStringLiteral("错误，必须输入�
 // Messages of our own, for failures that the operator must hear about.
 inline const QString storeDamaged =
     QStringLiteral("数据库文件configthis.mdb已损坏，或不是本软件的数据库，无法使用。该文件未被改动。");
+// The same damage found in the middle of an event that had already changed the file.
+inline const QString storeDamagedAfterChange =
+    QStringLiteral("数据库文件configthis.mdb已损坏，无法继续使用，本次操作已保存的部分可能不完整。");
 inline const QString storeCannotCreate =
     QStringLiteral("无法在程序所在的文件夹中创建数据库文件configthis.mdb，请检查该文件夹的写入权限。");
 inline const QString storeCannotOpen = QStringLiteral("无法打开数据库文件configthis.mdb，请检查文件及其文件夹的权限。");
 inline const QString storeBusy = QStringLiteral("数据库文件configthis.mdb正被其他程序占用，请关闭占用它的程序后再试。");
 inline const QString storeReadOnly = QStringLiteral("数据库文件configthis.mdb或其所在文件夹是只读的，数据无法保存。");
 inline const QString storeDiskFull = QStringLiteral("磁盘空间不足，数据无法保存到数据库文件configthis.mdb。");
+// The disk or the system failed a read or a write; the file itself was found whole.
+inline const QString storeReadWriteFailed =
+    QStringLiteral("读写数据库文件configthis.mdb时出错（磁盘或系统故障），本次操作未能完成。请检查磁盘后再试。");
 inline const QString storeWriteFailed = QStringLiteral("数据无法保存到数据库文件configthis.mdb。");
 
 // The command line (marvolen --help, --version) and where the files are looked for.

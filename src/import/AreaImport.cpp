@@ -140,7 +140,7 @@ void AreaImport::run() {
     if (!writer.isReady()) {
         if (deleted)
             m_window.showFirstPage();
-        m_dialogs.tell(Store::failureMessage(writer.lastFailure()));
+        m_dialogs.tell(Store::failureMessage(writer.lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No));
         return;
     }
     // The count is of the rows the server returned, those it sent unreadable included: they are counted, not
@@ -168,17 +168,21 @@ void AreaImport::run() {
     if (writer.written() == 0) {
         // Not one row reached the file: that is no finished import, only the reasons why.
         QStringList why;
-        if (writer.notStored() > 0)
-            why << Store::failureMessage(writer.lastFailure());
+        if (writer.notStored() > 0 || writer.stopped() || unreadable == 0)
+            why << Store::failureMessage(writer.lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No);
         if (unreadable > 0)
             why << unreadableRows;
         if (stoppedEarly)
             why.prepend(Texts::areaStoppedEarly(area, 0));
         done = why.join(Texts::crlf);
     } else {
-        done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
+        if (writer.stopped())
+            done = Texts::areaStoppedByStore(area, writer.written());
+        else
+            done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
         if (writer.notStored() > 0)
-            done += Texts::areaNotStored(writer.notStored(), Store::failureMessage(writer.lastFailure()));
+            done += Texts::areaNotStored(writer.notStored(),
+                                         Store::failureMessage(writer.lastFailure(), Store::Changed::Yes));
         if (unreadable > 0)
             done += Texts::crlf + unreadableRows;
     }

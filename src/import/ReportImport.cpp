@@ -52,6 +52,7 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
     result.lines = dataLines;
     result.notStored = writer.notStored();
     result.failure = writer.lastFailure();
+    result.stopped = writer.stopped();
     return result;
 }
 
@@ -115,11 +116,19 @@ void ReportImport::run() {
     const qint64 storedLines = result.lines - result.notStored;
 
     const bool positionSaved = store.savePosition(1, 0);
-    // Not one line reached the file: that is no finished import, only the reason why.
-    QString done =
-        storedLines == 0 && result.lines > 0 ? Store::failureMessage(result.failure) : Texts::reportDone(result.lines);
-    if (storedLines > 0 && result.notStored > 0)
-        done += u'\n' + Texts::reportNotStored(result.notStored) + Store::failureMessage(result.failure);
+    const Store::Changed changed = deleted || storedLines > 0 ? Store::Changed::Yes : Store::Changed::No;
+    const QString why = Store::failureMessage(result.failure, changed);
+    // Not one line reached the file: that is no finished import, only the reason why. One that the store ended
+    // part way is no finished import either: it says how far it got.
+    QString done;
+    if (storedLines == 0 && result.lines > 0)
+        done = why;
+    else if (result.stopped)
+        done = Texts::reportStoppedByStore(result.lines, storedLines, result.notStored) + why;
+    else
+        done = Texts::reportDone(result.lines);
+    if (storedLines > 0 && result.notStored > 0 && !result.stopped)
+        done += u'\n' + Texts::reportNotStored(result.notStored) + why;
     if (result.unevenLines > 0)
         done += u'\n' + Texts::reportUnevenLines(result.unevenLines, result.firstUnevenLines,
                                                  result.unevenLines > result.firstUnevenLines.size());
@@ -128,7 +137,7 @@ void ReportImport::run() {
             done += u'\n' + Texts::usersBeyondLastPage(*users, maxReachableUsers);
     }
     if (!positionSaved && store.failure() != result.failure)
-        done += u'\n' + store.errorMessage();
+        done += u'\n' + Store::failureMessage(store.failure(), changed);
     m_dialogs.tell(done);
     m_window.setTitle(Texts::reportDoneTitle(result.lines));
     // The view follows the file whenever the import changed it, even when it counted no line (the old users were

@@ -24,8 +24,9 @@ public:
         qint64 lines = 0;                          // data lines read, stored or not
         qint64 notStored = 0;                      // of those, the lines that the database refused or lost
         StoreFailure failure = StoreFailure::None; // the last reason a line was not stored
-        qint64 unevenLines = 0;                    // data lines whose cell count differs from the header line's
-        QList<qint64> firstUnevenLines;            // the first few of them, numbered in the text from 1
+        bool stopped = false;           // a failure ended the storing: the lines stored are the first ones, in order
+        qint64 unevenLines = 0;         // data lines whose cell count differs from the header line's
+        QList<qint64> firstUnevenLines; // the first few of them, numbered in the text from 1
     };
 
     // Called for every data line once it has been stored or refused: its number from 1, the number of data lines,

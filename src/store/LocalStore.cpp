@@ -22,12 +22,12 @@ const char* const schema[] = {
 
 } // namespace
 
-QString Store::failureMessage(StoreFailure failure) {
+QString Store::failureMessage(StoreFailure failure, Changed changed) {
     switch (failure) {
     case StoreFailure::None:
         return {};
     case StoreFailure::Damaged:
-        return Texts::storeDamaged;
+        return changed == Changed::Yes ? Texts::storeDamagedAfterChange : Texts::storeDamaged;
     case StoreFailure::CannotCreate:
         return Texts::storeCannotCreate;
     case StoreFailure::CannotOpen:
@@ -38,6 +38,8 @@ QString Store::failureMessage(StoreFailure failure) {
         return Texts::storeReadOnly;
     case StoreFailure::DiskFull:
         return Texts::storeDiskFull;
+    case StoreFailure::ReadWriteFailed:
+        return Texts::storeReadWriteFailed;
     case StoreFailure::WriteFailed:
         return Texts::storeWriteFailed;
     }
@@ -189,9 +191,7 @@ bool LocalStore::exec(const char* sql) {
 }
 
 bool LocalStore::fail() {
-    m_failure = m_db.failure();
-    if (m_failure == StoreFailure::None)
-        m_failure = StoreFailure::WriteFailed;
+    m_failure = m_db.explainFailure();
     return false;
 }
 

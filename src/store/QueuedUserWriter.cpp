@@ -130,6 +130,7 @@ void QueuedUserWriter::run() {
     m_written = writer.written();
     m_notStored = writer.notStored();
     m_failure = writer.lastFailure();
+    m_stopped = writer.stopped();
 }
 
 void QueuedUserWriter::drain(UserWriter& writer) {

@@ -42,6 +42,8 @@ public:
     qint64 written() const;
     qint64 notStored() const;
     StoreFailure lastFailure() const;
+    // Whether a failure ended the storing part way (UserWriter::stopped()).
+    bool stopped() const { return m_stopped; }
 
 private:
     struct Batch;
@@ -62,5 +64,6 @@ private:
     qint64 m_written = 0;
     qint64 m_notStored = 0;
     StoreFailure m_failure = StoreFailure::None;
+    bool m_stopped = false;
     std::unique_ptr<QThread> m_thread;
 };

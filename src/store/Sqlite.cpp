@@ -21,6 +21,9 @@ void keepFreedConnectionMemory() {
 
 } // namespace
 
+// Warnings and below are off until a rule turns them on: an operator's log stays quiet unless asked.
+Q_LOGGING_CATEGORY(storeLog, "marvolen.store", QtCriticalMsg)
+
 namespace Sqlite {
 
 StoreFailure failureOf(int resultCode) {
@@ -35,6 +38,8 @@ StoreFailure failureOf(int resultCode) {
         return StoreFailure::ReadOnly;
     case SQLITE_FULL:
         return StoreFailure::DiskFull;
+    case SQLITE_IOERR:
+        return StoreFailure::ReadWriteFailed;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_SCHEMA:
@@ -47,21 +52,34 @@ StoreFailure failureOf(int resultCode) {
     }
 }
 
-Connection::Connection(const QString& path, Open mode, int busyTimeoutMs) {
-    open(path, mode, busyTimeoutMs);
+bool failureIsTransient(int resultCode) {
+    switch (resultCode & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+Connection::Connection(const QString& path, Open mode, int busyTimeoutMs, const char* vfs) {
+    open(path, mode, busyTimeoutMs, vfs);
 }
 
 Connection::~Connection() {
     close();
 }
 
-bool Connection::open(const QString& path, Open mode, int busyTimeoutMs) {
+bool Connection::open(const QString& path, Open mode, int busyTimeoutMs, const char* vfs) {
     close();
     keepFreedConnectionMemory();
+    m_vfs = vfs ? QByteArray(vfs) : QByteArray();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     if (mode == Open::ExistingOrCreate)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, vfs);
     if (rc != SQLITE_OK) {
         fail(rc);
         close();
@@ -97,7 +115,37 @@ bool Connection::fail(int resultCode) {
     m_lastFailure = (extended & 0xff) == (resultCode & 0xff) ? extended : resultCode;
     if (m_lastFailure == SQLITE_OK)
         m_lastFailure = SQLITE_ERROR;
+    qCWarning(storeLog, "SQLite failed with %d (%s): %s; file %s", m_lastFailure, sqlite3_errstr(m_lastFailure),
+              m_db ? sqlite3_errmsg(m_db) : "not open", m_db ? sqlite3_db_filename(m_db, "main") : "none");
     return false;
+}
+
+StoreFailure Connection::explainFailure() {
+    const StoreFailure failure = failureOf(m_lastFailure);
+    if (failure == StoreFailure::None)
+        return StoreFailure::WriteFailed;
+    const char* file = m_db ? sqlite3_db_filename(m_db, "main") : nullptr;
+    if (failure != StoreFailure::Damaged || !file || !*file)
+        return failure;
+    // A read that came back short gives SQLite a page of zeros, which it takes for damage. Whether the file itself
+    // is damaged is asked again from the start, through the same VFS, without a lock of ours in the way for long.
+    sqlite3* fresh = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(file, &fresh, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
+                        m_vfs.isEmpty() ? nullptr : m_vfs.constData()) == SQLITE_OK) {
+        sqlite3_busy_timeout(fresh, 200);
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(fresh, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW) {
+            const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            whole = answer && qstrcmp(answer, "ok") == 0;
+        }
+        sqlite3_finalize(check);
+    }
+    sqlite3_close_v2(fresh);
+    qCWarning(storeLog, "SQLite's failure %d on %s: the file checks %s", m_lastFailure, file,
+              whole ? "whole: a read failed" : "damaged, or could not be checked");
+    return whole ? StoreFailure::ReadWriteFailed : StoreFailure::Damaged;
 }
 
 bool Connection::exec(const char* sql) {

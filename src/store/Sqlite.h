@@ -5,6 +5,7 @@
 #include "store/StoreFailure.h"
 
 #include <QByteArrayView>
+#include <QLoggingCategory>
 #include <QString>
 #include <optional>
 #include <sqlite3.h>
@@ -12,10 +13,18 @@
 
 // The one way into the database file: a connection, its prepared statements and its transactions, over SQLite's
 // C API. A connection belongs to the thread that opened it; another thread that needs the file opens its own.
+// Every failure of SQLite, with its own words and extended code, for an operator's report to be diagnosed. Off
+// unless QT_LOGGING_RULES turns it on ("marvolen.store.debug=true" or "marvolen.store=true").
+Q_DECLARE_LOGGING_CATEGORY(storeLog)
+
 namespace Sqlite {
 
 // What a result code means for the operator. SQLITE_OK means nothing went wrong.
 StoreFailure failureOf(int resultCode);
+// Whether a failed statement took more than itself: the disk, the file or the memory let the write down, rather
+// than the database refusing this one change (a constraint, a value too big). What such a failure began with is
+// to be written again, not skipped.
+bool failureIsTransient(int resultCode);
 
 class Connection final {
 public:
@@ -26,7 +35,7 @@ public:
 
     Connection() = default;
     // Open() with the same arguments.
-    Connection(const QString& path, Open mode, int busyTimeoutMs);
+    Connection(const QString& path, Open mode, int busyTimeoutMs, const char* vfs = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -34,8 +43,9 @@ public:
     // Opens the file read-write (SQLite falls back to read-only by itself when the file can't be written); a file
     // locked by another connection is waited for up to busyTimeoutMs at each statement. The connection is defensive
     // and trusts no schema: triggers and views can't write SQLite's shadow tables nor use its virtual tables and
-    // functions with side effects. False when it could not be opened: failure() says why.
-    bool open(const QString& path, Open mode, int busyTimeoutMs);
+    // functions with side effects. False when it could not be opened: failure() says why. `vfs` names a VFS that
+    // SQLite has registered (null: its default), for tests that put the file's every call through their own.
+    bool open(const QString& path, Open mode, int busyTimeoutMs, const char* vfs = nullptr);
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
@@ -52,7 +62,10 @@ public:
     // The code and the kind of the last failure on this connection; a later success doesn't clear them.
     int lastFailureCode() const { return m_lastFailure; }
     StoreFailure failure() const { return failureOf(m_lastFailure); }
-    // Remembers a failed call's result code (the extended one, when SQLite has it).
+    // What the operator is told about the last failure of a call that failed: never None. A file that reads as
+    // damaged is looked at again through a connection of its own; when that finds it whole, the damage was a read
+    // that failed on the way, and is told as one.
+    StoreFailure explainFailure(); // Remembers a failed call's result code (the extended one, when SQLite has it).
     bool fail(int resultCode);
 
 private:
@@ -62,6 +75,7 @@ private:
 
     sqlite3* m_db = nullptr;
     int m_lastFailure = SQLITE_OK;
+    QByteArray m_vfs; // empty: SQLite's default
 };
 
 // One prepared statement with its bound values. Texts are bound as UTF-8, the file's own encoding.

@@ -13,10 +13,14 @@ enum class StoreFailure {
     Busy,         // another program holds a lock for longer than we wait
     ReadOnly,     // file or folder can't be written
     DiskFull,
+    ReadWriteFailed, // the disk or the system failed a read or a write of the file (it reads as whole after)
     WriteFailed,
 };
 
 namespace Store {
+// Whether the event that failed had already committed something to the file (the old users deleted, a part of an
+// import stored): its message must then not say that the file is as it was.
+enum class Changed { No, Yes };
 // What the operator is told for a failure.
-QString failureMessage(StoreFailure failure);
+QString failureMessage(StoreFailure failure, Changed changed = Changed::No);
 } // namespace Store

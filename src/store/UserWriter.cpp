@@ -104,12 +104,6 @@ Sqlite::Statement* UserWriter::insertFor(Mask mask) {
     return statement.isValid() ? &statement : nullptr;
 }
 
-void UserWriter::noteFailure() {
-    m_lastFailure = m_db.failure();
-    if (m_lastFailure == StoreFailure::None)
-        m_lastFailure = StoreFailure::WriteFailed;
-}
-
 bool UserWriter::begin() {
     m_group.emplace(m_db);
     if (!m_group->isActive()) {
@@ -127,17 +121,82 @@ bool UserWriter::begin() {
 }
 
 bool UserWriter::commit() {
-    const bool committed = m_group->commit();
+    bool committed = m_group->commit();
+    if (!committed) {
+        noteFailure();
+        // A fault of the disk or the system, once, costs the group nothing: it is written again.
+        committed = Sqlite::failureIsTransient(m_db.lastFailureCode()) && writeGroupAgain() && m_group->commit();
+        if (!committed && m_group)
+            noteFailure();
+    }
     m_group.reset();
     if (committed) {
         m_written += m_groupLines;
         m_groupLines = 0;
+        // Emptied, not given back: the next group fills the same memory.
+        m_kept.clear();
+        m_keptBytes.truncate(0);
         return true;
     }
-    noteFailure();
+    stop();
+    return false;
+}
+
+void UserWriter::stop() {
+    m_group.reset();
     m_notStored += m_groupLines;
     m_groupLines = 0;
-    return false;
+    m_kept.clear();
+    m_keptBytes.truncate(0);
+    m_stopped = true;
+}
+
+void UserWriter::keep(Mask mask) {
+    KeptLine line{mask, {}};
+    for (size_t i = 0; i < m_encoded.size(); ++i) {
+        const bool assigned = i == 0 || (mask & (1u << (i - 1)));
+        line.sizes[i] = assigned ? m_encoded[i].size() : -1;
+        if (assigned)
+            m_keptBytes.append(m_encoded[i]);
+    }
+    m_kept.push_back(line);
+}
+
+bool UserWriter::writeGroupAgain() {
+    // The lines that were in the group go back in as they were; they were taken out of the count when stored.
+    m_group.reset();
+    const std::vector<KeptLine> lines = std::move(m_kept);
+    const QByteArray bytes = std::move(m_keptBytes);
+    m_kept.clear();
+    m_keptBytes.clear();
+    m_groupLines = 0;
+    if (!begin()) {
+        m_notStored += qint64(lines.size());
+        return false;
+    }
+    qsizetype at = 0;
+    for (size_t done = 0; done < lines.size(); ++done) {
+        const KeptLine& line = lines[done];
+        for (size_t i = 0; i < m_encoded.size(); ++i) {
+            const qsizetype size = std::max<qsizetype>(line.sizes[i], 0);
+            m_encoded[i] = QByteArrayView(bytes).sliced(at, size);
+            at += size;
+        }
+        switch (store(line.mask)) {
+        case Outcome::Stored:
+            keep(line.mask);
+            ++m_groupLines;
+            break;
+        case Outcome::Refused:
+            ++m_notStored;
+            break;
+        case Outcome::GroupLost:
+            // This line and the ones after it never made it back; those stored again are counted by stop().
+            m_notStored += qint64(lines.size() - done);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool UserWriter::write(const UserWrite& user) {
@@ -166,7 +225,14 @@ void UserWriter::encode(const UserWriteView& user) {
 }
 
 bool UserWriter::write(const UserWriteView& user) {
-    if (!m_ready || (!m_group && !begin())) {
+    if (!m_ready || m_stopped) {
+        ++m_notStored;
+        return false;
+    }
+    // A group that can't be begun twice running ends the writing: later lines stored after this one lost would
+    // leave a hole.
+    if (!m_group && !begin() && !begin()) {
+        stop();
         ++m_notStored;
         return false;
     }
@@ -177,6 +243,29 @@ bool UserWriter::write(const UserWriteView& user) {
             mask |= 1u << i;
 
     encode(user);
+    Outcome outcome = store(mask);
+    if (outcome == Outcome::GroupLost) {
+        // The disk or the system let the group down: written again once with this line at its end. Skipping it
+        // and going on would leave a hole in the middle of the list.
+        keep(mask);
+        outcome = writeGroupAgain() ? Outcome::Stored : Outcome::GroupLost;
+        if (outcome == Outcome::GroupLost) {
+            stop();
+            return false;
+        }
+        // The line is in the group now, kept and counted by writeGroupAgain().
+    } else if (outcome == Outcome::Stored) {
+        keep(mask);
+        ++m_groupLines;
+    } else {
+        ++m_notStored;
+    }
+    if (m_group && (m_groupLines >= groupLines || m_groupAge.elapsed() >= groupMs))
+        commit();
+    return outcome == Outcome::Stored;
+}
+
+UserWriter::Outcome UserWriter::store(Mask mask) {
     // While every stored user is one this writer added, a user number it never wrote can't be in the table and
     // needs no look-up. A hash that matches by chance only costs the look-up.
     const size_t key = qHash(m_encoded[0]);
@@ -202,23 +291,18 @@ bool UserWriter::write(const UserWriteView& user) {
         change->reset();
         change->clearBindings();
     }
-
     if (ok) {
         if (m_onlyOurs && !found)
             m_ours.insert(key);
-        ++m_groupLines;
-    } else {
-        ++m_notStored;
-        if (!m_db.inTransaction()) {
-            // The failure ended the transaction: the group's earlier lines went with it.
-            m_group.reset();
-            m_notStored += m_groupLines;
-            m_groupLines = 0;
-        }
+        return Outcome::Stored;
     }
-    if (m_group && (m_groupLines >= groupLines || m_groupAge.elapsed() >= groupMs))
-        commit();
-    return ok;
+    // A failure that ended the transaction took the group's earlier lines with it; one of the disk or the system
+    // may have left the group half there.
+    if (!m_db.inTransaction() || Sqlite::failureIsTransient(m_db.lastFailureCode())) {
+        m_group.reset();
+        return Outcome::GroupLost;
+    }
+    return Outcome::Refused;
 }
 
 bool UserWriter::finish() {

@@ -12,6 +12,7 @@
 #include <QStringView>
 #include <array>
 #include <optional>
+#include <vector>
 
 // The values one import line gives a user. The user number is always written; a field left unset is not assigned:
 // a found record keeps its value, a new record has none.
@@ -37,11 +38,15 @@ struct UserWriteView {
 //
 // Lines are committed in groups: a group closes after 1000 lines or 100 ms, whichever comes first, so a crash loses
 // at most the group in hand and a large import doesn't pay one disk sync per line. A line that the database refuses
-// is undone alone (SQLite undoes a failed statement by itself) and counted as not stored. Should a failure take the
-// whole open group with it (a full disk, say), those lines count as not stored too and the next line starts a group.
+// (a constraint) is undone alone (SQLite undoes a failed statement by itself) and counted as not stored. Should the
+// disk, the file or the memory fail a line or the group's commit, the group is written again once from the lines
+// the writer kept of it: a one-off fault costs nothing. When the second try fails too, the writer stops there: the
+// groups before stay, this one and every later line count as not stored, so the file holds a prefix of the lines
+// in order, never one with a hole in it.
 //
 // The hot path binds its texts as UTF-8 without copying them: a few hundred thousand lines pay for every copy and
-// conversion in between. Into a table that was empty, a user number the writer hasn't written yet is added without
+// conversion in between. The one copy made is of the encoded bytes into the group's kept lines, in one buffer that
+// the next group reuses. Into a table that was empty, a user number the writer hasn't written yet is added without
 // being looked up, for as long as no other connection has committed to the file.
 class UserWriter final {
 public:
@@ -60,6 +65,8 @@ public:
     bool write(const UserWriteView& user);
     // Commits the group in hand. False when it could not be committed: its lines are then counted as not stored.
     bool finish();
+    // Whether a failure that writing the group again could not get past ended the writing.
+    bool stopped() const { return m_stopped; }
     // How long until the group in hand is due to be committed (zero or less: it is due); nullopt when no group is
     // open. A group is otherwise committed at the line after it is due, which may be long in coming.
     std::optional<qint64> msUntilGroupDue() const;
@@ -73,14 +80,21 @@ private:
     static constexpr int fieldCount = 6; // the optional fields, in UserWrite's order
     using Mask = unsigned;
 
+    // What became of one line.
+    enum class Outcome { Stored, Refused, GroupLost };
+
     void start();
     bool begin();
     bool commit();
     Sqlite::Statement prepare(const QString& sql);
     Sqlite::Statement* updateFor(Mask mask);
     Sqlite::Statement* insertFor(Mask mask);
-    void noteFailure();
+    void noteFailure() { m_lastFailure = m_db.explainFailure(); }
     void encode(const UserWriteView& user);
+    Outcome store(Mask mask);
+    void keep(Mask mask);
+    bool writeGroupAgain();
+    void stop();
     qint64 dataVersion();
 
     Sqlite::Connection& m_db;
@@ -88,6 +102,15 @@ private:
     std::optional<Sqlite::Transaction> m_group; // the group in hand
     int m_groupLines = 0;
     QElapsedTimer m_groupAge;
+    // The group's stored lines as encoded, to write it again: each line's mask and the sizes of its texts (the user
+    // number, then the optional fields; -1 for one not assigned), their bytes one after another.
+    struct KeptLine {
+        Mask mask;
+        std::array<qsizetype, 1 + fieldCount> sizes;
+    };
+    std::vector<KeptLine> m_kept;
+    QByteArray m_keptBytes;
+    bool m_stopped = false;
     qint64 m_written = 0;
     qint64 m_notStored = 0;
     StoreFailure m_lastFailure = StoreFailure::None;
