@@ -151,7 +151,7 @@ void TestFaultTable::initTestCase() {
     m_old = m_dir.filePath(QStringLiteral("old.mdb"));
     QVERIFY(StoredUsers::add(m_old, oldUsers, StoredUsers::meter));
     for (int i = 0; i < oldUsers; ++i)
-        m_oldIds << StoredUsers::meter(i).userid;
+        m_oldIds << StoredUsers::meter(i).userNumber;
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("run"))));
     m_path = m_dir.filePath(QStringLiteral("run/") + LocalStore::fileName());
 
@@ -263,16 +263,16 @@ TestFaultTable::Run TestFaultTable::run(Operation op, const FaultyVfs::Fault& fa
     switch (op) {
     case Operation::ReportYes:
     case Operation::ReportNo:
-        window->tgyjhgfeetr_Click();
+        window->importCopiedReport();
         break;
     case Operation::Area:
-        window->jhrgefderfswde_Click();
+        window->importFromAreaServer();
         break;
     case Operation::Clearing:
-        window->tgsedserg_Click();
+        window->clearAllCustomers();
         break;
     case Operation::Click:
-        window->userid_Click(3);
+        window->copyUserNumber(3);
         break;
     case Operation::StartUp:
     case Operation::FirstStart:
@@ -356,7 +356,7 @@ QString TestFaultTable::stillWorks(Operation op, const Run& run, std::unique_ptr
     window->showPage(QStringLiteral("1"));
     if (!ids.isEmpty()) {
         QGuiApplication::clipboard()->clear();
-        window->userid_Click(0);
+        window->copyUserNumber(0);
         if (QGuiApplication::clipboard()->text() != ids.first())
             return QStringLiteral("the first slot copies \"%1\", not %2")
                 .arg(QGuiApplication::clipboard()->text(), ids.first());
@@ -364,7 +364,7 @@ QString TestFaultTable::stillWorks(Operation op, const Run& run, std::unique_ptr
     dialogs.answers = {false};
     QGuiApplication::clipboard()->setText(header + QStringLiteral("\r\n0700000001\t后来一\tZ1\t址一\t110.1\t21.1\r\n"
                                                                   "0700000002\t后来二\tZ2\t址二\t110.2\t21.2\r\n"));
-    window->tgyjhgfeetr_Click();
+    window->importCopiedReport();
     const QStringList after = storedIds();
     if (dialogs.told() != QStringList{Texts::reportDone(2)} || after.mid(0, ids.size()) != ids ||
         after.mid(ids.size()) != QStringList{QStringLiteral("0700000001"), QStringLiteral("0700000002")})

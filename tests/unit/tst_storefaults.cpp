@@ -31,7 +31,7 @@ UserWrite line(int i) {
 QStringList expectedIds(int count) {
     QStringList ids;
     for (int i = 0; i < count; ++i)
-        ids << line(i).userid;
+        ids << line(i).userNumber;
     return ids;
 }
 
