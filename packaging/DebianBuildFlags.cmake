@@ -1,22 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# The optimised build is the one that goes into the package, so it is compiled and linked with the flags Debian gives
-# every package (dpkg-buildflags: stack protector, fortified libc calls, format checks, read-only relocations bound
-# at start-up, debug information for the dbgsym package), as a position-independent executable. dpkg-buildflags
-# reads a packager's DEB_BUILD_MAINT_OPTIONS and DEB_*FLAGS_APPEND, so those are honoured as in any Debian build.
-# The Release optimisation level stays, coming after these on the command line.
-find_program(MARVOLEN_DPKG_BUILDFLAGS dpkg-buildflags)
-set(default OFF)
-if(MARVOLEN_DPKG_BUILDFLAGS AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT MARVOLEN_SANITIZE AND NOT MARVOLEN_FUZZ)
-    set(default ON)
-endif()
-option(MARVOLEN_DEBIAN_BUILDFLAGS "Compile and link with the flags dpkg-buildflags gives (the package's build)"
-    ${default})
-unset(default)
-
-if(MARVOLEN_DEBIAN_BUILDFLAGS)
+# The package's build (MARVOLEN_PACKAGE) is compiled and linked with the flags Debian gives every package
+# (dpkg-buildflags: stack protector, fortified libc calls, format checks, read-only relocations bound at start-up,
+# debug information for the dbgsym package), as a position-independent executable. dpkg-buildflags reads a packager's
+# DEB_BUILD_MAINT_OPTIONS and DEB_*FLAGS_APPEND, so those are honoured as in any Debian build. The Release
+# optimisation level stays, coming after these on the command line.
+if(MARVOLEN_PACKAGE)
+    find_program(MARVOLEN_DPKG_BUILDFLAGS dpkg-buildflags)
     if(NOT MARVOLEN_DPKG_BUILDFLAGS)
-        message(FATAL_ERROR "MARVOLEN_DEBIAN_BUILDFLAGS needs dpkg-buildflags (Debian package dpkg-dev)")
+        message(FATAL_ERROR "MARVOLEN_PACKAGE needs dpkg-buildflags (Debian package dpkg-dev)")
     endif()
     # Without a packager's choice, every hardening feature, as the package test's hardening-check expects (bind now
     # is not in dpkg's default set).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "import/AreaServerStatus.h"
 
 Q_LOGGING_CATEGORY(lcAreaServer, "marvolen.areaserver", QtInfoMsg)

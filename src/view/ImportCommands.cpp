@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "view/ImportCommands.h"
 
 #include "common/Clipboard.h"

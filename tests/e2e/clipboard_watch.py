@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Tells of every change of the clipboard's owner, as the X server saw it, and what each change put there.
 
     clipboard_watch.py

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A secret store that answers when the scenario says so, never by the clock.
 //   fake_secret_service <bus address>
 // It takes the names the desktop's secret stores go by on that bus and prints "READY". Every call it receives is

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Three hundred real clicks in a row on the real program, over every record label and both paging buttons: after
 each label click the clipboard holds that label's text, every so often exactly that label is pale green on the
 screen, and at the end the file holds the user-number slot clicked last. (tst_manyclicks drives ten thousand clicks

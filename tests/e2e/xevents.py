@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Waiting for X events in the scenarios' helper programs (python3-xlib)."""
 
 import select

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every command that touches the file, with each of its reads, writes, syncs, truncations, size queries, locks and
 // journal openings failed in turn (once, or from then on for a disk that stays full). Each run is then looked at
 // with the fault gone: the file is whole, the customers are the old ones or a prefix of the new ones in order, the

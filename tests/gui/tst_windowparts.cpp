@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's parts on their own, each over bare controls and a real database file: the page controller, the
 // find commands and the global key's switch.
 #include "app/FindCommands.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Another program changes the file in the middle of the program's own reading, at a moment chosen by statement.

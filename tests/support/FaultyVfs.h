@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A SQLite VFS for tests that passes every call to the default VFS and fails the Nth call of one kind, the way a

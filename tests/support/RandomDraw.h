@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The random choices of the tests that hold the program against a reference over many drawn cases. Each case draws

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finding a customer through the folded index against the plainest search there is: every field of every customer
 // compared character by character, one customer after another. Customers and texts are drawn at random from the
 // characters that make the folding hard; the seed is fixed, and a failure names it with the case that broke.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The commands that replace the stored customers, without a window: clearing asks first and then empties the file
 // and the view, and an import that stored lines shows the first page afresh.
 #include "common/Clipboard.h"

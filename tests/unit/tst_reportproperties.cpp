@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Importing a copied report against a reference reading of the report rules written out here, the slow and obvious
 // way, over random texts built from what spreadsheets put on the clipboard: title rows, header cells in any order,
 // quoted cells holding TABs and line breaks of either kind and doubled quotes, lone quotes, empty lines, CR LF and LF

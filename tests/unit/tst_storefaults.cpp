@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The store meeting a disk or a system that fails one call: the writer's groups survive a one-off fault, a disk that
 // stays full leaves the first lines in order, a read that fails is not called damage, and every failure can be read
 // in the log when the operator's report needs it.
