@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 30000;
     QTemporaryDir dir;
-    const QString script =
-        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tests/tds/tds_server.py"));
+    const QString script = QStringLiteral(TDS_SERVER_SCRIPT);
     TdsServer server(script, dir.path());
     QVector<ServerUser> users;
     users.reserve(rows);
