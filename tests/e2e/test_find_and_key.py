@@ -74,11 +74,12 @@ class TestFindAndKey(harness.E2ETest):
         self.addCleanup(self.xmodmap, "clear mod3", "add mod2 = Num_Lock")
         self.switch_lock("Num_Lock", "Num Lock")
 
-    def press_until_taken(self, keys, letter, expected, attempts=20):
+    def press_until_taken(self, keys, letter, expected, seconds=5):
         """Presses keys until the program takes a press rather than the other window: a grab taken again after a
-        map change follows the change by a moment. Each press goes to one of the two, so a taken press must have
-        copied exactly the next field."""
-        for _ in range(attempts):
+        map change follows the change by a moment. Each press is waited for until one of the two has it, so a
+        taken press must have copied exactly the next field; the presses end when one is taken or the time is up."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
             keycode = self.keycode_of(letter)
             before = self.presses_seen_by_other(keycode)
             self.desktop.run(["xdotool", "key", keys])
@@ -86,7 +87,6 @@ class TestFindAndKey(harness.E2ETest):
                                or self.presses_seen_by_other(keycode) > before, f"{keys} to reach a program")
             if self.desktop.clipboard() == expected:
                 return
-            time.sleep(0.1)
         self.fail(f"{keys} never reached the program; the clipboard holds {self.desktop.clipboard()!r}")
 
     def focused(self):

@@ -14,7 +14,6 @@
 #include "view/widgets/ClickableLabel.h"
 #include "view/widgets/Colours.h"
 #include "view/widgets/PageController.h"
-#include "view/widgets/PageController.h"
 
 #include <QClipboard>
 #include <QDir>
