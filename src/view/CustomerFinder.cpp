@@ -76,9 +76,9 @@ QString CustomerFinder::readIfChanged() {
     const auto users = store.isOpen() ? store.userCount() : std::nullopt;
     if (users)
         index.reserve(qMin(*users, maxReachableUsers), qMin(*users, maxReachableUsers) * 96);
-    if (!users || !store.forEachSearchable(maxReachableUsers, [&](QByteArrayView userid, QByteArrayView username,
-                                                                  QByteArrayView bnumber, QByteArrayView address) {
-            index.append(userid, username, bnumber, address);
+    if (!users || !store.forEachSearchable(maxReachableUsers, [&](QByteArrayView userNumber, QByteArrayView name,
+                                                                  QByteArrayView assetNumber, QByteArrayView address) {
+            index.append(userNumber, name, assetNumber, address);
         }))
         return store.errorMessage();
     m_index = std::move(index);
@@ -89,10 +89,10 @@ QString CustomerFinder::readIfChanged() {
 std::optional<bool> CustomerFinder::holdsNow(QStringView text, qsizetype position, QString& failure) const {
     LocalStore store(m_storePath);
     bool holds = false;
-    const auto found = store.searchableAt(
-        position, [&](QByteArrayView userid, QByteArrayView username, QByteArrayView bnumber, QByteArrayView address) {
-            holds = FindIndex::holds(text, {userid, username, bnumber, address});
-        });
+    const auto found = store.searchableAt(position, [&](QByteArrayView userNumber, QByteArrayView name,
+                                                        QByteArrayView assetNumber, QByteArrayView address) {
+        holds = FindIndex::holds(text, {userNumber, name, assetNumber, address});
+    });
     if (!found) {
         failure = store.errorMessage();
         return std::nullopt;
