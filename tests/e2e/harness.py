@@ -5,8 +5,7 @@
 A scenario is one file tests/e2e/test_<what>.py; CTest runs each such file as its own test (label e2e).
 It needs python3's standard library only, and Xvfb, openbox, xdotool, xclip, xprop and ImageMagick's import (the
 helper programs that own or watch the clipboard or stand for another program also python3-xlib, the global key's
-scenarios also xmodmap and xset, the paste's text box python3-tk; the secret-store scenario fake_secret_service,
-built beside the program).
+scenarios also xmodmap and xset; the secret-store scenario fake_secret_service, built beside the program).
 
 Writing a scenario:
 

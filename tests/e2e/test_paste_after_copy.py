@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""Pasting after the global key on the real program: another program's text box (text_box.py, Tk) has the focus, and
+"""Pasting after the global key on the real program: another program's text box (text_box.py) has the focus, and
 each Ctrl+Alt+N copies the next field and pastes it there with an XTest Ctrl+V, once Ctrl and Alt are up. Item off:
 nothing pasted; the program's own window focused: nothing pasted anywhere (Ctrl+V there would import a report); keys
 held past a second: a beep, heard by a client of XKB's bell events (bell_watch.py), and no paste."""
 
+import itertools
 import json
 import os
+import signal
 import sys
 import time
 
@@ -20,11 +22,20 @@ COPY_AND_GIVE_UP = 2
 class TextBox(harness.Helper):
     """text_box.py: a text field of another program, and every text it has held, as it tells them."""
 
+    boxes = itertools.count()
+
     def __init__(self, desktop):
-        super().__init__(desktop, [sys.executable, os.path.join(HERE, "text_box.py")], "text box")
+        name = f"text-box-{next(self.boxes)}"
+        super().__init__(desktop, [sys.executable, os.path.join(HERE, "text_box.py"), name], "text box")
         self.window = harness.wait_until(lambda: desktop.run(["xdotool", "search", "--onlyvisible", "--name",
-                                                               "^text-box$"], check=False).split(), "the text box")[0]
+                                                               f"^{name}$"], check=False).split(), "the text box")[0]
         self.text = ""
+
+    def close(self):
+        """Gone with its test: a box left behind would keep a window the next test could paste into."""
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=harness.WAIT_SECONDS)
 
     def wait_text(self, expected, timeout=harness.WAIT_SECONDS):
         """Waits until the field holds expected; returns what it last held (so assertEqual shows a mismatch)."""
@@ -70,8 +81,11 @@ class TestPasteAfterCopy(harness.E2ETest):
         self.assertEqual(self.desktop.wait_clipboard("23.000002"), "23.000002")
         return app
 
-    def text_box(self):
+    def text_box(self, focus=True):
         box = TextBox(self.desktop)
+        self.addCleanup(box.close)
+        if not focus:
+            return box
         self.desktop.run(["xdotool", "windowactivate", "--sync", box.window], check=False)
         harness.wait_until(lambda: self.focused() == box.window, "the text box to have the focus")
         return box
@@ -108,7 +122,7 @@ class TestPasteAfterCopy(harness.E2ETest):
 
     def test_own_window_focused_pastes_nothing(self):
         app = self.start()
-        box = TextBox(self.desktop)  # there, but without the focus
+        box = self.text_box(focus=False)
         app.activate()
         self.press("0300000003")
         self.assertEqual(box.wait_text("0300000003", timeout=1.5), "")
@@ -124,6 +138,10 @@ class TestPasteAfterCopy(harness.E2ETest):
         self.assertEqual(self.desktop.wait_clipboard("0300000003"), "0300000003")
         self.assertEqual(bells.wait_bells(COPY_AND_GIVE_UP), COPY_AND_GIVE_UP)
         self.assertEqual(box.wait_text("0300000003", timeout=1.5), "")
+        # A press let go at once afterwards pastes as usual, with the copy's bell alone.
+        self.press("113.000003")
+        self.assertEqual(box.wait_text("113.000003"), "113.000003")
+        self.assertEqual(bells.wait_bells(COPY_AND_GIVE_UP + 1), COPY_AND_GIVE_UP + 1)
 
 
 if __name__ == "__main__":

@@ -1,39 +1,61 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""A text box of another program, the one the operator pastes into, for the paste-after-copy scenarios (Tk).
+"""A text box of another program, the one the operator pastes into, for the paste-after-copy scenarios.
 
-    text_box.py
+    text_box.py NAME
 
-Maps a window named "text-box" holding one text field with the keyboard focus; Ctrl+V pastes the clipboard there and
-Tab types a tab, as Tk's text field does. Prints "READY", then one JSON line {"text": S} with the field's whole text
-after every change. Ends by itself after two minutes.
+Maps a window named NAME that takes typed text as a text field does: Ctrl+V appends the clipboard's text
+(asked for at the key's time, as toolkits do), Tab a tab, a printable key its character. Prints "READY" once it is
+mapped, then one JSON line {"text": S} with the whole text after every change. Ends by itself after two minutes.
 """
 
 import json
+import sys
+import time
 
-import tkinter
+from Xlib import X, XK, Xatom, display
 
-LIFETIME_MS = 120_000
+from xevents import next_event
+
+LIFETIME_SECONDS = 120
 
 
 def main():
-    root = tkinter.Tk()
-    root.title("text-box")
-    root.geometry("300x80+40+560")
-    field = tkinter.Text(root, width=40, height=3)
-    field.pack()
-    field.focus_set()
-
-    def changed(_event):
-        if field.edit_modified():
-            print(json.dumps({"text": field.get("1.0", "end-1c")}, ensure_ascii=False), flush=True)
-            field.edit_modified(False)
-
-    field.bind("<<Modified>>", changed)
-    root.update()
+    d = display.Display()
+    root = d.screen().root
+    window = root.create_window(40, 560, 300, 80, 0, X.CopyFromParent, event_mask=X.KeyPressMask)
+    window.set_wm_name(sys.argv[1])
+    window.set_wm_hints(flags=1, input=1)  # InputHint: the window manager gives it the focus
+    window.map()
+    d.sync()
     print("READY", flush=True)
-    root.after(LIFETIME_MS, root.destroy)
-    root.mainloop()
+    clipboard = d.intern_atom("CLIPBOARD")
+    utf8 = d.intern_atom("UTF8_STRING")
+    pasted = d.intern_atom("TEXT_BOX_PASTE")
+    text = ""
+
+    def changed(more):
+        nonlocal text
+        text += more
+        print(json.dumps({"text": text}, ensure_ascii=False), flush=True)
+
+    deadline = time.monotonic() + LIFETIME_SECONDS
+    while (event := next_event(d, deadline)) is not None:
+        if event.type == X.KeyPress:
+            symbol = d.keycode_to_keysym(event.detail, 0)
+            if event.state & X.ControlMask:
+                if symbol == XK.XK_v:
+                    window.convert_selection(clipboard, utf8, pasted, event.time)
+                    d.flush()
+            elif symbol == XK.XK_Tab:
+                changed("\t")
+            elif 0x20 <= symbol < 0x7F and not event.state & X.Mod1Mask:
+                changed(chr(symbol))
+        elif event.type == X.SelectionNotify and event.property == pasted:
+            reply = window.get_full_property(pasted, X.AnyPropertyType)
+            window.delete_property(pasted)
+            if reply:
+                changed(reply.value.decode(errors="replace"))
 
 
 if __name__ == "__main__":
