@@ -13,6 +13,7 @@ import sys
 import time
 
 import harness
+import text_box
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The two bells of one press held too long: the copy's, then the one that says nothing was pasted.
@@ -129,6 +130,16 @@ class TestPasteAfterCopy(harness.E2ETest):
         # Ctrl+V in the program's window would have imported the clipboard as a report, and said so.
         self.assertIsNone(app._dialog(f"^{harness.APP_TITLE}$"))
         self.assertEqual(app.query("SELECT COUNT(*) FROM allusers"), [(12,)])
+
+    def test_clipboard_taken_meanwhile_pastes_nothing(self):
+        self.start()
+        box = self.text_box()
+        # Ctrl and Alt still down, the operator copies something in the other program (Ctrl+Alt+C in the box): once
+        # the keys are up, the clipboard is no longer what the key copied, and nothing is pasted.
+        self.desktop.run(["xdotool", "keydown", "ctrl+alt+n", "keyup", "n", "key", "c"])
+        self.assertEqual(self.desktop.wait_clipboard(text_box.COPIED), text_box.COPIED)
+        self.desktop.run(["xdotool", "keyup", "ctrl+alt"])
+        self.assertEqual(box.wait_text(text_box.COPIED, timeout=1.5), "")
 
     def test_keys_held_beep_and_paste_nothing(self):
         self.start()

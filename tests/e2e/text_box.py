@@ -5,8 +5,9 @@
     text_box.py NAME
 
 Maps a window named NAME that takes typed text as a text field does: Ctrl+V appends the clipboard's text
-(asked for at the key's time, as toolkits do), Tab a tab, a printable key its character. Prints "READY" once it is
-mapped, then one JSON line {"text": S} with the whole text after every change. Ends by itself after two minutes.
+(asked for at the key's time, as toolkits do), Tab a tab, a printable key its character; Ctrl+Alt+C copies COPIED
+(the box then owns the clipboard, as a program the operator copied something in). Prints "READY" once it is mapped,
+then one JSON line {"text": S} with the whole text after every change. Ends by itself after two minutes.
 """
 
 import json
@@ -14,10 +15,12 @@ import sys
 import time
 
 from Xlib import X, XK, Xatom, display
+from Xlib.protocol import event as events
 
 from xevents import next_event
 
 LIFETIME_SECONDS = 120
+COPIED = "另一个程序复制的文字"
 
 
 def main():
@@ -43,7 +46,11 @@ def main():
     while (event := next_event(d, deadline)) is not None:
         if event.type == X.KeyPress:
             symbol = d.keycode_to_keysym(event.detail, 0)
-            if event.state & X.ControlMask:
+            if event.state & X.ControlMask and event.state & X.Mod1Mask:
+                if symbol == XK.XK_c:
+                    window.set_selection_owner(clipboard, event.time)
+                    d.flush()
+            elif event.state & X.ControlMask:
                 if symbol == XK.XK_v:
                     window.convert_selection(clipboard, utf8, pasted, event.time)
                     d.flush()
@@ -51,6 +58,15 @@ def main():
                 changed("\t")
             elif 0x20 <= symbol < 0x7F and not event.state & X.Mod1Mask:
                 changed(chr(symbol))
+        elif event.type == X.SelectionRequest:
+            answer = X.NONE
+            if event.target == utf8:
+                event.requestor.change_property(event.property, utf8, 8, COPIED.encode())
+                answer = event.property
+            event.requestor.send_event(events.SelectionNotify(time=event.time, requestor=event.requestor,
+                                                              selection=event.selection, target=event.target,
+                                                              property=answer))
+            d.flush()
         elif event.type == X.SelectionNotify and event.property == pasted:
             reply = window.get_full_property(pasted, X.AnyPropertyType)
             window.delete_property(pasted)
