@@ -29,6 +29,7 @@ PasteSwitch::PasteSwitch(QAction* item, GlobalKeySwitch& globalKey, std::unique_
 PasteSwitch::~PasteSwitch() = default;
 
 void PasteSwitch::setSender(std::unique_ptr<PasteSender> sender) {
+    m_item->setChecked(false);
     m_paste->setSender(std::move(sender));
     showState();
 }

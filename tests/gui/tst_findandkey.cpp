@@ -245,9 +245,16 @@ private Q_SLOTS:
         QVERIFY(!paste->isChecked());
         QVERIFY(!paste->isEnabled());
 
+        // Another sender: off, as at start.
+        item("globalCopyNext")->trigger();
+        paste->trigger();
+        QVERIFY(paste->isChecked());
+        usePaste();
+        QVERIFY(!paste->isChecked());
+
         // A desktop that can't send keys: the item stays disabled with the key on, and says why.
         usePaste(Texts::pasteNoXTest);
-        item("globalCopyNext")->trigger();
+        QVERIFY(item("globalCopyNext")->isChecked());
         QVERIFY(!paste->isEnabled());
         QCOMPARE(paste->toolTip(), Texts::pasteNoXTest);
     }
