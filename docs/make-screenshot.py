@@ -3,7 +3,7 @@
 
 """Takes docs/screenshot.png from the real program: the Release binary on Xvfb with openbox, beside a database of
 made-up users, after a click on a user number (so the pale-green highlight shows); then docs/menu-file.png and
-docs/menu-settings.png with the 文件 and 设置 menus open (finding a customer, the global key).
+docs/menu-settings.png with the 文件 and 设置 menus open (finding a customer, the global key and the paste after it).
 
     python3 docs/make-screenshot.py [path/to/marvolen]      (default: build/marvolen)
 """

@@ -30,8 +30,11 @@ void GlobalKeySwitch::setKey(std::unique_ptr<GlobalKey> key) {
             Q_EMIT pressed();
     });
     connect(m_key.get(), &GlobalKey::lost, this, [this](GlobalKey::Grab why) {
-        const QSignalBlocker quiet(m_item); // the key has let itself go already
-        m_item->setChecked(false);
+        {
+            const QSignalBlocker quiet(m_item); // the key has let itself go already
+            m_item->setChecked(false);
+        }
+        Q_EMIT switched(false);
         m_dialogs.tell(why == GlobalKey::Grab::HeldByAnother ? Texts::globalKeyLostToAnother(keyText())
                                                              : Texts::globalKeyLostWithLayout(keyText()));
     });
@@ -45,13 +48,18 @@ void GlobalKeySwitch::switchTo(bool on) {
         return;
     if (!on) {
         m_key->release();
+        Q_EMIT switched(false);
         return;
     }
     const GlobalKey::Grab grab = m_key->grab();
-    if (grab == GlobalKey::Grab::Taken)
+    if (grab == GlobalKey::Grab::Taken) {
+        Q_EMIT switched(true);
         return;
-    const QSignalBlocker quiet(m_item);
-    m_item->setChecked(false);
+    }
+    {
+        const QSignalBlocker quiet(m_item);
+        m_item->setChecked(false);
+    }
     if (grab == GlobalKey::Grab::HeldByAnother)
         m_dialogs.tell(Texts::globalKeyHeld(keyText()));
 }

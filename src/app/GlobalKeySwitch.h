@@ -12,7 +12,8 @@ class QAction;
 
 // The menu item that switches the global key on and off. Switched on, it takes the key from the desktop; a key
 // another program holds, or one lost when the keyboard map changes, switches it off again with a word to the
-// operator. Each press while it is on is passed on as pressed().
+// operator. Each press while it is on is passed on as pressed(); each switch, by the operator or by the key itself, as
+// switched().
 class GlobalKeySwitch final : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
 
 Q_SIGNALS:
     void pressed();
+    void switched(bool on);
 
 private:
     void switchTo(bool on);

@@ -5,9 +5,11 @@
 #include "app/FindCommands.h"
 #include "app/GlobalKeySwitch.h"
 #include "app/MessageBoxDialogs.h"
+#include "app/PasteSwitch.h"
 #include "common/Texts.h"
 #include "platform/DesktopClipboard.h"
 #include "platform/GlobalKey.h"
+#include "platform/PasteSender.h"
 #include "store/LocalStore.h"
 #include "view/ImportCommands.h"
 #include "view/PageQuery.h"
@@ -162,6 +164,10 @@ void MainWindow::buildMenus() {
     globalKeyItem->setObjectName(QStringLiteral("globalCopyNext"));
     m_globalKey = new GlobalKeySwitch(globalKeyItem, *m_dialogs, this);
     connect(m_globalKey, &GlobalKeySwitch::pressed, this, &MainWindow::copyNextField);
+    QAction* pasteItem = settings->addAction(Texts::itemPasteAfterCopy);
+    pasteItem->setObjectName(QStringLiteral("pasteAfterCopy"));
+    m_paste = new PasteSwitch(pasteItem, *m_globalKey, PasteSender::forThisDesktop(), *m_clipboard, this);
+    settings->setToolTipsVisible(true); // why the paste item can't be switched on
 
     QMenu* help = addMenu("helpljslfesedf", Texts::menuHelp);
     addItem(help, "htgfsdefdg", Texts::itemBrief, {}, &MainWindow::showBriefInstructions);
@@ -183,6 +189,10 @@ void MainWindow::showPage(const QString& pageText) {
 
 void MainWindow::setGlobalKey(std::unique_ptr<GlobalKey> key) {
     m_globalKey->setKey(std::move(key));
+}
+
+void MainWindow::setPasteSender(std::unique_ptr<PasteSender> sender) {
+    m_paste->setSender(std::move(sender));
 }
 
 bool MainWindow::copyField(Field field, int slot) {
@@ -263,6 +273,8 @@ void MainWindow::copyNextField() {
     if (step->nextPage)
         m_pages->showPageNumber(first / slotsPerPage + 2);
     fieldClicked(step->place.field, step->place.slot);
+    if (m_grid->highlighted() == step->place) // copied
+        m_paste->copied(m_grid->label(step->place.field, step->place.slot)->text());
 }
 
 void MainWindow::askToExit() {

@@ -17,6 +17,8 @@ class GlobalKey;
 class GlobalKeySwitch;
 class ImportCommands;
 class PageController;
+class PasteSender;
+class PasteSwitch;
 class RecordGrid;
 class SecretStore;
 struct OpeningView;
@@ -45,6 +47,9 @@ public:
     // The key that copies the next field from anywhere on the desktop (the desktop's own by default); a test hands
     // in a double. Switched off, as at start.
     void setGlobalKey(std::unique_ptr<GlobalKey> key);
+    // What sends Ctrl+V after the global key has copied (the desktop's own by default); a test hands in a double.
+    // Switched off, as at start.
+    void setPasteSender(std::unique_ptr<PasteSender> sender);
 
 public Q_SLOTS:
     // A click on a slot's field copies it; a user number also saves the slot and starts the copy chain, a
@@ -65,7 +70,7 @@ public Q_SLOTS:
     void showBriefInstructions();
     void showAboutSoftware();
     void showAboutAuthor();
-    void copyNextField(); // the global key: the field after the one copied last, as a click on it
+    void copyNextField(); // the global key: the field after the one copied last, as a click on it; then pasted
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,4 +94,5 @@ private:
     std::unique_ptr<FindCommands> m_find;
     std::unique_ptr<ImportCommands> m_imports;
     GlobalKeySwitch* m_globalKey = nullptr;
+    PasteSwitch* m_paste = nullptr;
 };

@@ -13,4 +13,7 @@ public:
     virtual QString text() = 0;
     // Empties the clipboard and puts the text on it.
     virtual void setText(const QString& text) = 0;
+    // Whether the clipboard is still this program's own and holds this text: nobody has copied anything since it
+    // was put there. A clipboard that can't tell says no.
+    virtual bool holdsOwn(const QString& /*text*/) { return false; }
 };

@@ -32,6 +32,11 @@ inline const QString itemFind = QStringLiteral("查找用户(&F)");
 inline const QString itemFindNext = QStringLiteral("查找下一个(&N)");
 inline const QString itemGlobalKey = QStringLiteral("全局快捷键复制下一项");
 inline const QString globalKeyNotPossible = QStringLiteral("（当前桌面不支持）");
+inline const QString itemPasteAfterCopy = QStringLiteral("复制后自动粘贴");
+// The paste item's tooltip while it can't be switched on.
+inline const QString pasteNeedsGlobalKey = QStringLiteral("请先开启“全局快捷键复制下一项”，再开启自动粘贴。");
+inline const QString pasteNotOnThisDesktop = QStringLiteral("当前桌面不允许程序代为按键，无法自动粘贴。");
+inline const QString pasteNoXTest = QStringLiteral("X服务器没有XTEST扩展，程序无法代为按键，无法自动粘贴。");
 
 // Main window controls
 inline const QString previousPage = QStringLiteral("<< 上页");

@@ -14,3 +14,10 @@ void DesktopClipboard::setText(const QString& text) {
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(text, QClipboard::Clipboard);
 }
+
+bool DesktopClipboard::holdsOwn(const QString& text) {
+    // Qt learns that another program took the clipboard from the server's SelectionClear, handled in the event
+    // loop like the rest.
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard->ownsClipboard() && clipboard->text(QClipboard::Clipboard) == text;
+}

@@ -9,4 +9,5 @@ class DesktopClipboard final : public Clipboard {
 public:
     QString text() override;
     void setText(const QString& text) override;
+    bool holdsOwn(const QString& text) override;
 };

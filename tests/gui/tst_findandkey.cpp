@@ -6,6 +6,7 @@
 #include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "support/FakeGlobalKey.h"
+#include "support/FakePasteSender.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreFile.h"
 #include "support/StoredUsers.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -55,6 +57,12 @@ class TestFindAndKey : public QObject {
         auto key = std::make_unique<FakeGlobalKey>(answer, possible);
         FakeGlobalKey* raw = key.get();
         m_window->setGlobalKey(std::move(key));
+        return raw;
+    }
+    FakePasteSender* usePaste(QString why = {}) {
+        auto sender = std::make_unique<FakePasteSender>(std::move(why));
+        FakePasteSender* raw = sender.get();
+        m_window->setPasteSender(std::move(sender));
         return raw;
     }
 
@@ -195,6 +203,60 @@ private Q_SLOTS:
         useKey(GlobalKey::Grab::NotPossible, false);
         QVERIFY(!toggle->isEnabled());
         QVERIFY(toggle->text().contains(Texts::globalKeyNotPossible));
+    }
+
+    // The paste item sits below the global key's, can be switched on only while the key is on, and goes off with it.
+    void pasteFollowsTheGlobalKey() {
+        QAction* paste = item("pasteAfterCopy");
+        const QList<QAction*> settings = m_window->findChild<QMenu*>(u"jksledfj"_s)->actions();
+        QCOMPARE(settings.indexOf(paste), settings.indexOf(item("globalCopyNext")) + 1);
+        QCOMPARE(paste->text(), Texts::itemPasteAfterCopy);
+        // Where this desktop can't send keys (offscreen here), it says why from the start.
+        QVERIFY(!paste->isEnabled());
+        QCOMPARE(paste->toolTip(), Texts::pasteNotOnThisDesktop);
+
+        FakeGlobalKey* key = useKey(GlobalKey::Grab::Taken);
+        FakePasteSender* sender = usePaste();
+        QVERIFY(!paste->isEnabled());
+        QCOMPARE(paste->toolTip(), Texts::pasteNeedsGlobalKey);
+        item("globalCopyNext")->trigger();
+        QVERIFY(paste->isEnabled());
+        QVERIFY(!paste->isChecked()); // off at every start
+        paste->trigger();
+        QVERIFY(paste->isChecked());
+
+        m_window->showPage(u"2"_s);
+        m_window->copyLatitude(8);
+        key->press();
+        // The press went on to the paste, which asks for the keys (whether the clipboard is still ours is the
+        // desktop's to say: the offscreen platform never says so, and the rest is the paste's own test).
+        QTRY_VERIFY(sender->keyQuestions > 0);
+        QCOMPARE(clipboard(), u"0300000019"_s);
+
+        item("globalCopyNext")->trigger(); // the key off: the paste off with it
+        QVERIFY(!paste->isChecked());
+        QVERIFY(!paste->isEnabled());
+        item("globalCopyNext")->trigger();
+        QVERIFY(!paste->isChecked()); // stays off until switched on again
+
+        // A key lost to a new keyboard map takes the paste with it too.
+        paste->trigger();
+        key->lose(GlobalKey::Grab::NotPossible);
+        QVERIFY(!paste->isChecked());
+        QVERIFY(!paste->isEnabled());
+
+        // Another sender: off, as at start.
+        item("globalCopyNext")->trigger();
+        paste->trigger();
+        QVERIFY(paste->isChecked());
+        usePaste();
+        QVERIFY(!paste->isChecked());
+
+        // A desktop that can't send keys: the item stays disabled with the key on, and says why.
+        usePaste(Texts::pasteNoXTest);
+        QVERIFY(item("globalCopyNext")->isChecked());
+        QVERIFY(!paste->isEnabled());
+        QCOMPARE(paste->toolTip(), Texts::pasteNoXTest);
     }
 
     // The keyboard map changed under a key that was on, and the key could not be taken again.

@@ -198,7 +198,9 @@ void TestMainWindow::layoutNamesAndMenus() {
           {"tgsedserg", QStringLiteral("清空所有数据(&D)"), QKeySequence(QStringLiteral("Ctrl+D")), true},
           // Ours too: the global key, which the offscreen desktop can't give; the key is shown, not bound.
           {"globalCopyNext", QStringLiteral("全局快捷键复制下一项（当前桌面不支持）\tCtrl+Alt+N"), QKeySequence(),
-           false}}},
+           false},
+          // And the paste after it, which needs the key (its tooltip says why it is off).
+          {"pasteAfterCopy", QStringLiteral("复制后自动粘贴"), QKeySequence(), false}}},
         {"helpljslfesedf",
          QStringLiteral("帮助(&Z)"),
          {{"htgfsdefdg", QStringLiteral("简要说明(&H)"), QKeySequence(), true},

@@ -174,7 +174,7 @@ class TestInstalledPackage(unittest.TestCase):
         self.assertEqual(exec_line(DESKTOP_ENTRY), ["marvolen"])
         depends = dpkg("-s", PACKAGE)
         # Found by dpkg-shlibdeps from the linked libraries, and the run-time plugins named by hand.
-        for dependency in ("libqt6widgets6", "libsqlite3-0", "libodbc2", "qt6-qpa-plugins"):
+        for dependency in ("libqt6widgets6", "libsqlite3-0", "libodbc2", "libxtst6", "qt6-qpa-plugins"):
             self.assertIn(dependency, depends)
 
     def test_unprivileged_user_starts_it_from_the_desktop_entry(self):
