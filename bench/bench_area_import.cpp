@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // 30,000 users of one area imported from the loopback TDS server, against FreeTDS's own client (tsql) fetching the
-// same rows from the same server in the same run. The import must take at most twice as long.
-//   build/bench/bench_area_import [rows]
+// same rows from the same server in the same run, round after round. The import's median wall time must not exceed
+// tsql's, and its median CPU time (every thread of the import, the writer's included) at most 1.2 times tsql's.
+//   build/bench/bench_area_import [rows] [rounds]
 #include "../tests/support/TdsServer.h"
+#include "BenchStats.h"
+#include "BenchSummary.h"
 #include "common/Dialogs.h"
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
@@ -49,16 +52,13 @@ double cpuMs(int who) {
            usage.ru_stime.tv_usec / 1e3;
 }
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 30000;
+    // Nine rounds: the machine is shared, and the median of nine stands still where that of five wanders.
+    const int rounds = argc > 2 ? std::max(5, atoi(argv[2])) : 9;
     QTemporaryDir dir;
     const QString script = QStringLiteral(TDS_SERVER_SCRIPT);
     TdsServer server(script, dir.path());
@@ -95,11 +95,11 @@ int main(int argc, char** argv) {
 
     const QString statement = QStringLiteral("select * from allusers where gongb like N'") + area +
                               QStringLiteral("' and wz2<>'' order by box,getid\ngo\nquit\n");
-    QList<double> tsqlMs;
-    QList<double> importMs;
-    QList<double> tsqlCpuMs;
-    QList<double> importCpuMs;
-    for (int round = 0; round < 5; ++round) {
+    std::vector<double> tsqlMs;
+    std::vector<double> importMs;
+    std::vector<double> tsqlCpuMs;
+    std::vector<double> importCpuMs;
+    for (int round = 0; round < rounds; ++round) {
         const QString storePath = storeFor(round);
         const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
         QProcess tsql;
@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tsql failed\n");
             return 2;
         }
-        tsqlMs << clock.nsecsElapsed() / 1e6;
-        tsqlCpuMs << cpuMs(RUSAGE_CHILDREN) - childrenBefore;
+        tsqlMs.push_back(clock.nsecsElapsed() / 1e6);
+        tsqlCpuMs.push_back(cpuMs(RUSAGE_CHILDREN) - childrenBefore);
         QFile out(dir.filePath(QStringLiteral("tsql.out")));
         out.open(QIODevice::ReadOnly);
         const qsizetype lines = out.readAll().count('\n');
@@ -137,22 +137,25 @@ int main(int argc, char** argv) {
         const double selfBefore = cpuMs(RUSAGE_SELF);
         clock.restart();
         AreaImport(dialogs, window, password, storePath).run();
-        importMs << clock.nsecsElapsed() / 1e6;
-        importCpuMs << cpuMs(RUSAGE_SELF) - selfBefore;
+        importMs.push_back(clock.nsecsElapsed() / 1e6);
+        importCpuMs.push_back(cpuMs(RUSAGE_SELF) - selfBefore);
         if (dialogs.told != QStringList{QStringLiteral("已成功从【服务器】下载【") + area +
                                         QStringLiteral("】用户定位数据到本地！户数:") + QString::number(rows)}) {
             std::fprintf(stderr, "import failed: %s\n", qPrintable(dialogs.told.join(QLatin1Char('\n'))));
             return 2;
         }
-        std::printf("round %d: tsql %.0f ms (cpu %.0f ms), import %.0f ms (cpu %.0f ms)\n", round + 1, tsqlMs.last(),
-                    tsqlCpuMs.last(), importMs.last(), importCpuMs.last());
+        std::printf("round %d: tsql %.0f ms (cpu %.0f ms), import %.0f ms (cpu %.0f ms)\n", round + 1, tsqlMs.back(),
+                    tsqlCpuMs.back(), importMs.back(), importCpuMs.back());
     }
-    const double ratio = median(importMs) / median(tsqlMs);
-    std::printf("%d rows: tsql median %.0f ms (%.0f rows/s), import median %.0f ms (%.0f rows/s), ratio %.2f "
-                "(limit 2.00) %s\n",
-                rows, median(tsqlMs), rows / median(tsqlMs) * 1000, median(importMs), rows / median(importMs) * 1000,
-                ratio, ratio <= 2.0 ? "PASS" : "FAIL");
-    std::printf("cpu time: tsql median %.0f ms, import median %.0f ms, ratio %.2f\n", median(tsqlCpuMs),
-                median(importCpuMs), median(importCpuMs) / median(tsqlCpuMs));
-    return ratio <= 2.0 ? 0 : 1;
+    const double tsqlWall = percentile(tsqlMs, 0.5);
+    const double importWall = percentile(importMs, 0.5);
+    std::printf("%d rows, median of %d rounds: tsql %.0f ms (%.0f rows/s), import %.0f ms (%.0f rows/s)\n", rows,
+                rounds, tsqlWall, rows / tsqlWall * 1000, importWall, rows / importWall * 1000);
+    const auto figure = [rows](const char* what) {
+        return QByteArray("area import, " + QByteArray::number(rows) + " rows (" + what + ", median)");
+    };
+    const bool wallMet = summaryRow(figure("wall").constData(), importWall / 1e3, "s", tsqlWall / 1e3, 1.00);
+    const bool cpuMet = summaryRow(figure("CPU").constData(), percentile(importCpuMs, 0.5) / 1e3, "s",
+                                   percentile(tsqlCpuMs, 0.5) / 1e3, 1.20);
+    return wallMet && cpuMet ? 0 : 1;
 }

@@ -29,7 +29,10 @@ struct AreaRowReader::Block {
     bool wholeValues = false;             // one row per fetch, the values read with SQLGetData
     std::array<SQLULEN, columns> chars{}; // room of a bound column, in characters without the NUL
     std::array<size_t, columns> offsets{};
-    std::vector<SQLWCHAR> buffers;              // column after column, rowsPerFetch values each
+    // Column after column, rowsPerFetch values each. Left unfilled: a slot holds room for the longest value its
+    // column can have, yet only its first few bytes are ever written, so the pages that are never touched cost
+    // nothing.
+    std::unique_ptr<SQLWCHAR[]> buffers;
     std::vector<SQLLEN> lengths;                // rowsPerFetch for each column, one length each
     std::array<std::u16string, columns> values; // the row in hand, when the values are read whole
     std::array<size_t, columns> columnOrder{};  // the fields by column number: the order SQLGetData reads them in
@@ -39,7 +42,7 @@ struct AreaRowReader::Block {
     bool last = false;   // no fetch after the rows in hand
 
     const SQLWCHAR* value(size_t column, SQLULEN row) const {
-        return buffers.data() + offsets[column] + row * (chars[column] + 1);
+        return buffers.get() + offsets[column] + row * (chars[column] + 1);
     }
     SQLLEN length(size_t column, SQLULEN row) const { return lengths[column * rowsPerFetch + row]; }
     bool rowArrived(SQLULEN row) const {
@@ -102,7 +105,7 @@ bool AreaRowReader::bind(void* statement) {
                   [this](size_t a, size_t b) { return m_columns[a] < m_columns[b]; });
         return true;
     }
-    st.buffers.assign(room, 0);
+    st.buffers = std::make_unique_for_overwrite<SQLWCHAR[]>(room);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i] < 0)
             continue;

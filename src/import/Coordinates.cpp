@@ -196,27 +196,75 @@ QString formatMillionths(const BigDecimal& value) {
     return QString::fromLatin1(text);
 }
 
-// The same result in 64-bit integers, for the pieces every real position text holds (a few integer digits): the
-// digit strings above are exact for any number, but cost a dozen allocations per coordinate. Nothing when the
-// number is too large for the shortcut.
-std::optional<QString> correctedSmall(const Decimal& decimal, qint64 correctionTenMillionths) {
-    const int shift = decimal.exponent + 6; // value in millionths = digits × 10^shift
+// A number small enough for 64-bit integers: value in millionths = mantissa × 10^shift, the mantissa of at most
+// 17 digits. The digit strings above are exact for any number, but cost a dozen allocations per coordinate; every
+// real position text holds a few integer digits and six or so decimals, and takes this shortcut instead.
+struct SmallDecimal {
+    bool negative = false;
+    qint64 mantissa = 0;
+    qsizetype digits = 0; // in the mantissa, without leading zeros
+    int shift = 0;
+};
+
+std::optional<SmallDecimal> smallOf(const Decimal& decimal) {
+    const int shift = decimal.exponent + 6;
     if (decimal.digits.size() + qMax(shift, 0) > 17)
         return std::nullopt;
-    qint64 mantissa = 0;
+    SmallDecimal small{decimal.negative, 0, decimal.digits.size(), shift};
     for (const char digit : decimal.digits)
-        mantissa = mantissa * 10 + (digit - '0');
-    qint64 millionths = mantissa;
+        small.mantissa = small.mantissa * 10 + (digit - '0');
+    return small;
+}
+
+// A piece of the plain form, [sign] digits [. digits] with at most 15 significant digits, read straight from the
+// text. Nothing for any other piece, which the general reader then takes (it decides what is no number).
+std::optional<SmallDecimal> readPlainSmall(QStringView text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    SmallDecimal small;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        small.negative = text[i++] == u'-';
+    bool point = false;
+    bool anyDigit = false;
+    int fractionDigits = 0; // a fraction longer than any position holds is left to the general reader
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            anyDigit = true;
+            if (small.digits > 0 || c != u'0') {
+                if (++small.digits > 15)
+                    return std::nullopt;
+                small.mantissa = small.mantissa * 10 + (c - u'0');
+            }
+            if (point && ++fractionDigits > 6 + 17)
+                return std::nullopt;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    small.shift = 6 - fractionDigits;
+    if (small.digits + qMax(small.shift, 0) > 17)
+        return std::nullopt;
+    return small;
+}
+
+QString correctedSmall(const SmallDecimal& decimal, qint64 correctionTenMillionths) {
+    const int shift = decimal.shift;
+    qint64 millionths = decimal.mantissa;
     if (shift >= 0) {
         for (int i = 0; i < shift; ++i)
             millionths *= 10;
-    } else if (-shift > decimal.digits.size()) {
+    } else if (-shift > decimal.digits) {
         millionths = 0; // below half a millionth: every digit is beyond the sixth decimal and the first is 0
     } else {
         qint64 divisor = 1;
         for (int i = 0; i < -shift; ++i)
             divisor *= 10;
-        millionths = (mantissa + divisor / 2) / divisor; // half away from zero on the magnitude
+        millionths = (decimal.mantissa + divisor / 2) / divisor; // half away from zero on the magnitude
     }
     const qint64 tenMillionths = (decimal.negative ? -millionths : millionths) * 10 + correctionTenMillionths;
     const qint64 magnitude = ((tenMillionths < 0 ? -tenMillionths : tenMillionths) + 5) / 10;
@@ -239,11 +287,14 @@ std::optional<QString> correctedSmall(const Decimal& decimal, qint64 correctionT
 // The piece rounded and corrected, or nothing when it is no number. The correction is applied in units of 1e-7,
 // so the latitude's seven-decimal correction stays exact.
 std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionTenMillionths) {
-    const auto decimal = readDecimal(piece.trimmed());
+    const QStringView text = piece.trimmed();
+    if (const auto plain = readPlainSmall(text))
+        return correctedSmall(*plain, correctionTenMillionths);
+    const auto decimal = readDecimal(text);
     if (!decimal)
         return std::nullopt;
-    if (auto fast = correctedSmall(*decimal, correctionTenMillionths))
-        return fast;
+    if (const auto small = smallOf(*decimal))
+        return correctedSmall(*small, correctionTenMillionths);
     const auto value = readTenMillionths(*decimal);
     return formatMillionths(roundOffLastDigit(plus(*value, correctionTenMillionths)));
 }

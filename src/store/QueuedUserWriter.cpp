@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <algorithm>
 
 namespace {
 // Big enough that handing a batch over costs nothing next to writing it, small enough that the writer starts early.
@@ -30,13 +31,27 @@ struct QueuedUserWriter::Batch {
         lines.reserve(batchLines);
     }
 
-    Span put(QStringView value) {
-        const Span span{text.size(), value.size()};
-        text.append(value);
-        return span;
+    // Emptied for the next lines, its memory kept.
+    void clear() {
+        text.truncate(0);
+        lines.clear();
     }
 
+    // The line's room is made once and its values copied in: appending value by value would check the room and the
+    // sharing of the string seven times a line.
     void add(const UserWriteView& user) {
+        qsizetype size = user.userNumber.size();
+        for (const auto& field : user.fields)
+            size += field ? field->size() : 0;
+        qsizetype at = text.size();
+        text.resize(at + size);
+        char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+        const auto put = [&](QStringView value) {
+            std::copy_n(value.utf16(), value.size(), out + at);
+            const Span span{at, value.size()};
+            at += value.size();
+            return span;
+        };
         Line line;
         line[0] = put(user.userNumber);
         for (size_t i = 0; i < user.fields.size(); ++i)
@@ -107,8 +122,15 @@ void QueuedUserWriter::handOver() {
         m_changed.wait(&m_mutex);
     m_waiting.push_back(std::move(m_batch));
     m_changed.wakeAll();
+    // A batch the writer is done with is filled again: a new one per fetch would cost an allocation, and its pages
+    // faulted in afresh, every few dozen rows.
+    if (!m_spare.empty()) {
+        m_batch = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     lock.unlock();
-    m_batch = std::make_unique<Batch>();
+    if (!m_batch)
+        m_batch = std::make_unique<Batch>();
 }
 
 void QueuedUserWriter::run() {
@@ -150,12 +172,19 @@ void QueuedUserWriter::drain(UserWriter& writer) {
         }
         if (m_waiting.empty())
             break; // closed and drained
-        const std::unique_ptr<Batch> batch = std::move(m_waiting.front());
+        std::unique_ptr<Batch> batch = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_changed.wakeAll();
         lock.unlock();
         for (const Batch::Line& line : batch->lines)
             writer.write(batch->view(line));
+        // One that long values blew up goes back to the system rather than stay for the rest of the import.
+        if (batch->text.capacity() > qsizetype(batchLines * 96 * 4))
+            continue;
+        batch->clear();
+        lock.relock();
+        if (m_spare.size() < waitingBatches)
+            m_spare.push_back(std::move(batch));
     }
     writer.finish();
 }

@@ -57,6 +57,7 @@ private:
     QMutex m_mutex;
     QWaitCondition m_changed;
     std::deque<std::unique_ptr<Batch>> m_waiting; // guarded by m_mutex
+    std::vector<std::unique_ptr<Batch>> m_spare;  // written out, to be filled again; guarded by m_mutex
     bool m_closed = false;                        // guarded by m_mutex
     bool m_started = false;                       // guarded by m_mutex until the thread has said whether it is ready
     bool m_ready = false;                         // likewise

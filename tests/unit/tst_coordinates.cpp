@@ -48,6 +48,15 @@ private Q_SLOTS:
         row("exponent", "1.104e2,2.12E1", "110.395691", "21.202554");
         row("large number stays exact", "123456789012345000000,1", "123456789012344999999.995691", "1.002554");
         row("tiny number", "1e-300,0.00000049", "-0.004309", "0.002554");
+        // Where the plain texts' shortcut ends and the general reader takes over: the same results on either side.
+        row("leading zeros", "0110.40,021.20", "110.395691", "21.202554");
+        row("fifteen digits, trailing zeros", "110.400000000000,21.2000000000000", "110.395691", "21.202554");
+        row("twenty decimals below half", "0.00000000000000000049,-0.0000004", "-0.004309", "0.002554");
+        row("sixteen whole digits", "1234567890123456,21.2", "1234567890123459.995691", "21.202554");
+        row("seventeen digits in millionths", "12345678901.5,21.2", "12345678901.495691", "21.202554");
+        row("eighteen digits in millionths", "123456789012.5,21.2", "123456789012.495691", "21.202554");
+        row("negative zero", "-0,-0.0", "-0.004309", "0.002554");
+        row("two points is no number", "110.4.5,21.2", "<none>", "21.202554");
         row("latitude no number", "110.4,2x", "110.395691", "<none>");
         row("empty longitude", ",21.2", "<none>", "21.202554");
         row("no comma", "110.4", "110.395691", "<none>");
