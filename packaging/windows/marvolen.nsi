@@ -6,7 +6,8 @@
 ; The uninstaller takes away what the installer put there and nothing else: configthis.mdb, which the program keeps
 ; beside itself in a folder it may write, stays with the folder.
 
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs under a 64-bit-only Wine, as the tests use).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !define NAME "Marvolen工具"
