@@ -7,6 +7,7 @@
 #include "import/AreaPassword.h"
 #include "import/FreeTdsConf.h"
 #include "import/SecretStore.h"
+#include "platform/Console.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
         FreeTdsConf::use(freetdsConf.path());
     }
 
+    Console::attachToParent();
     if (const auto status = CommandLine::run(argc, argv))
         return *status;
 

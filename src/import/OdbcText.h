@@ -7,9 +7,17 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#if defined(Q_OS_WIN)
+// Windows' ODBC headers take their types from windows.h, which must come first (Qt's form of it keeps min and max
+// out of the way).
+#include <qt_windows.h>
+#endif
 #include <sql.h>
 #include <string>
 #include <vector>
+
+// Text goes to and from ODBC as UTF-16 in place, QString's own: SQLWCHAR is 2 bytes with unixODBC and on Windows.
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "SQLWCHAR must be UTF-16");
 
 // The conversions between Qt's text and the ODBC C API's (diagnostics, column names, values read whole), shared by the
 // connection, the statement and the row reader of the area server. Everything goes through the wide (UTF-16) calls.

@@ -8,6 +8,8 @@
 #if defined(Q_OS_UNIX)
 #include <termios.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 namespace {
@@ -32,6 +34,27 @@ public:
 
 private:
     termios m_saved{};
+    bool m_active = false;
+};
+#elif defined(Q_OS_WIN)
+// The console's echo off for as long as it lives (nothing to do when input is not a console).
+class EchoOff final {
+public:
+    EchoOff() {
+        m_input = ::GetStdHandle(STD_INPUT_HANDLE);
+        m_active = m_input != nullptr && m_input != INVALID_HANDLE_VALUE && ::GetConsoleMode(m_input, &m_saved) &&
+                   ::SetConsoleMode(m_input, m_saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    }
+    ~EchoOff() {
+        if (m_active)
+            ::SetConsoleMode(m_input, m_saved);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    HANDLE m_input = nullptr;
+    DWORD m_saved = 0;
     bool m_active = false;
 };
 #else
