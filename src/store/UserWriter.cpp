@@ -153,12 +153,15 @@ void UserWriter::stop() {
 
 void UserWriter::keep(Mask mask) {
     KeptLine line{mask, {}};
+    qsizetype bytes = 0;
     for (size_t i = 0; i < m_encoded.size(); ++i) {
         const bool assigned = i == 0 || (mask & (1u << (i - 1)));
         line.sizes[i] = assigned ? m_encoded[i].size() : -1;
-        if (assigned)
-            m_keptBytes.append(m_encoded[i]);
+        bytes += assigned ? m_encoded[i].size() : 0;
     }
+    // The assigned texts lie one after another, as encode() wrote them or writeGroupAgain() cut them out of the kept
+    // bytes: one copy takes them all.
+    m_keptBytes.append(m_encoded[0].data(), bytes);
     m_kept.push_back(line);
 }
 
@@ -288,8 +291,8 @@ UserWriter::Outcome UserWriter::store(Mask mask) {
     if (change) {
         if (!ok)
             noteFailure();
+        // Its values stay bound: every one of them is bound afresh before it runs again.
         change->reset();
-        change->clearBindings();
     }
     if (ok) {
         if (m_onlyOurs && !found)
