@@ -57,10 +57,15 @@ qsizetype behindQuotes(QStringView text, qsizetype start) {
 // Calls visit(index, cell) for the cells of a line from the left, until it returns false or the line ends. A TAB
 // inside a quoted cell doesn't end it.
 template <typename Visit> void forEachCell(QStringView line, Visit visit) {
+    // Cells are short: stepping over their characters here costs less than a call to look for the TAB in each.
+    const char16_t* const chars = line.utf16();
+    const qsizetype size = line.size();
     qsizetype start = 0;
     for (int index = 0;; ++index) {
-        const qsizetype end = line.indexOf(tab, behindQuotes(line, start));
-        if (!visit(index, line.mid(start, (end < 0 ? line.size() : end) - start)) || end < 0)
+        qsizetype end = behindQuotes(line, start);
+        while (end < size && chars[end] != tab.unicode())
+            ++end;
+        if (!visit(index, line.sliced(start, end - start)) || end == size)
             return;
         start = end + 1;
     }

@@ -2,7 +2,6 @@
 
 #include "store/UserWriter.h"
 
-#include <QStringEncoder>
 #include <QStringList>
 
 namespace {
@@ -14,6 +13,42 @@ const char* const optionalColumns[] = {"username", "bnumber", "jing", "wei", "go
 
 std::optional<QStringView> view(const std::optional<QString>& text) {
     return text ? std::optional<QStringView>(*text) : std::nullopt;
+}
+
+// The most UTF-8 bytes one UTF-16 unit can take: three (a pair of two takes four).
+constexpr qsizetype utf8PerUnit = 3;
+
+// Writes text as UTF-8 from out on and returns where it ended. A surrogate that isn't half of a pair becomes U+FFFD,
+// as Qt's own encoder writes it: SQLite's UTF-16 reader would pair a lone high surrogate with whatever follows it, so
+// one stray unit in a pasted text would swallow the next character. Done here rather than through QStringEncoder,
+// whose call per text cost a large import a twelfth of its time.
+char* putUtf8(char* out, QStringView text) {
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    while (at < end) {
+        const char16_t unit = *at++;
+        if (unit < 0x80) {
+            *out++ = char(unit);
+        } else if (unit < 0x800) {
+            *out++ = char(0xc0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3f));
+        } else if (!QChar::isSurrogate(unit)) {
+            *out++ = char(0xe0 | (unit >> 12));
+            *out++ = char(0x80 | ((unit >> 6) & 0x3f));
+            *out++ = char(0x80 | (unit & 0x3f));
+        } else if (QChar::isHighSurrogate(unit) && at < end && QChar::isLowSurrogate(*at)) {
+            const char32_t code = QChar::surrogateToUcs4(unit, *at++);
+            *out++ = char(0xf0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3f));
+            *out++ = char(0x80 | ((code >> 6) & 0x3f));
+            *out++ = char(0x80 | (code & 0x3f));
+        } else {
+            *out++ = char(0xef);
+            *out++ = char(0xbf);
+            *out++ = char(0xbd);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -209,17 +244,16 @@ bool UserWriter::write(const UserWrite& user) {
 }
 
 void UserWriter::encode(const UserWriteView& user) {
-    // Converted by Qt, not by SQLite: SQLite's own UTF-16 reader pairs a lone high surrogate with whatever follows
-    // it, so one stray unit in a pasted text would swallow the next character. Qt writes U+FFFD for it instead.
-    qsizetype space = m_encoder.requiredSpace(user.userNumber.size());
+    // Encoded here, not by SQLite from UTF-16: see putUtf8.
+    qsizetype space = user.userNumber.size();
     for (const auto& f : user.fields)
-        space += f ? m_encoder.requiredSpace(f->size()) : 0;
-    if (m_utf8.size() < space)
-        m_utf8.resize(space);
+        space += f ? f->size() : 0;
+    if (m_utf8.size() < space * utf8PerUnit)
+        m_utf8.resize(space * utf8PerUnit);
     char* out = m_utf8.data();
     const auto put = [&](QStringView text) {
         char* start = out;
-        out = m_encoder.appendToBuffer(out, text);
+        out = putUtf8(out, text);
         return QByteArrayView(start, out - start);
     };
     m_encoded[0] = put(user.userNumber);

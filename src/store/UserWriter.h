@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
-#include <QStringEncoder>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -116,7 +115,6 @@ private:
     StoreFailure m_lastFailure = StoreFailure::None;
 
     // The line in hand as UTF-8, the file's own encoding, so SQLite binds it without converting or copying it.
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QByteArray m_utf8;
     std::array<QByteArrayView, 1 + fieldCount> m_encoded; // the user number, then the optional fields
 
