@@ -2,6 +2,7 @@
 
 #include "store/UserWriter.h"
 
+#include <QHashFunctions>
 #include <QStringList>
 
 namespace {
@@ -305,7 +306,7 @@ bool UserWriter::write(const UserWriteView& user) {
 UserWriter::Outcome UserWriter::store(Mask mask) {
     // While every stored user is one this writer added, a user number it never wrote can't be in the table and
     // needs no look-up. A hash that matches by chance only costs the look-up.
-    const size_t key = qHash(m_encoded[0]);
+    const quint32 key = Fingerprints::of(qHash(m_encoded[0]));
     const bool surelyNew = m_onlyOurs && !m_ours.contains(key);
     bool ok = surelyNew || (m_find.bindText(1, m_encoded[0]) && m_find.run());
     if (!ok)
@@ -340,6 +341,39 @@ UserWriter::Outcome UserWriter::store(Mask mask) {
         return Outcome::GroupLost;
     }
     return Outcome::Refused;
+}
+
+quint32 UserWriter::Fingerprints::of(size_t hash) {
+    const auto print = quint32(hash ^ (quint64(hash) >> 32));
+    return print != 0 ? print : 1;
+}
+
+size_t UserWriter::Fingerprints::slotOf(quint32 print) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = print & mask;
+    while (m_slots[slot] != 0 && m_slots[slot] != print)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+bool UserWriter::Fingerprints::contains(quint32 print) const {
+    return !m_slots.empty() && m_slots[slotOf(print)] == print;
+}
+
+void UserWriter::Fingerprints::insert(quint32 print) {
+    // At most three quarters in use: a look-up then reads a few neighbouring slots, mostly in one cache line.
+    if (4 * (m_count + 1) > 3 * m_slots.size()) {
+        std::vector<quint32> old(std::max<size_t>(1024, 2 * m_slots.size()), 0);
+        old.swap(m_slots);
+        for (const quint32 kept : old)
+            if (kept != 0)
+                m_slots[slotOf(kept)] = kept;
+    }
+    quint32& slot = m_slots[slotOf(print)];
+    if (slot == 0) {
+        slot = print;
+        ++m_count;
+    }
 }
 
 bool UserWriter::finish() {

@@ -67,6 +67,28 @@ private Q_SLOTS:
         QCOMPARE(writer.written(), 4);
     }
 
+    // Into an empty table the writer remembers which user numbers it has written, in a table that grows as they
+    // come: a number written again, thousands of lines later, is still found and overwritten, never added twice.
+    void numbersWrittenLongBeforeAreFoundAgain() {
+        const QString path = newStore();
+        QVERIFY(!path.isEmpty());
+        constexpr int users = 5000;
+        {
+            LocalStore store(path);
+            UserWriter writer(store);
+            for (int round = 0; round < 2; ++round)
+                for (int i = 0; i < users; ++i)
+                    writer.write(line(u"U%1"_s.arg(round == 0 ? i : users - 1 - i), u"%1"_s.arg(round)));
+            QVERIFY(writer.finish());
+            QCOMPARE(writer.written(), 2 * users);
+        }
+        QCOMPARE(StoreFile::rowsOf(path, "SELECT count(*), count(DISTINCT userid), min(username), max(username), "
+                                         "min(id), max(id) FROM allusers"),
+                 QStringList{u"5000|5000|1|1|1|5000"_s});
+        QCOMPARE(StoreFile::rowsOf(path, "SELECT userid FROM allusers WHERE id IN (1, 5000) ORDER BY id"),
+                 (QStringList{u"U0"_s, u"U4999"_s}));
+    }
+
     // Every text reaches the file as the UTF-8 that Qt's own encoder makes of it, a surrogate without its other half
     // as U+FFFD: a stray unit never swallows the character after it, nor is it stored half.
     void textsAreStoredAsQtEncodesThem_data() {
