@@ -87,8 +87,13 @@ Report makeReport(int lines, bool withTabs) {
     return report;
 }
 
-// Seconds for one import of the report into the store at path (opening the file included).
+// Seconds for one import of the report into the store at path, opening the file included. A missing file is made
+// before the clock starts, as the program makes it at start-up and as sqlite3 is given its schema before its import.
 double importSeconds(const QString& path, const QString& text, qint64* notStored = nullptr) {
+    if (!LocalStore(path).isOpen()) {
+        std::fprintf(stderr, "could not make %s\n", qPrintable(path));
+        std::exit(2);
+    }
     QElapsedTimer timer;
     timer.start();
     LocalStore store(path);
