@@ -2,12 +2,14 @@
 
 // Report import speed and memory, against sqlite3's own bulk import of the same lines into the same schema.
 //
-//   32,767 lines into an empty store      <= 0.3 s and <= 3x `sqlite3` .mode tabs / .import, measured in this run
-//   327,670 lines into an empty store     <= 3 s, peak resident memory of the importing process <= 250 MB
-//   32,767 lines again over the full store <= 2x the import into the empty store
+//   32,767 lines into an empty store        <= 0.80x `sqlite3` .mode tabs / .import, measured in this run; <= 0.3 s
+//   32,767 lines again over the full store  <= 2x the import into the empty store
+//   327,670 lines into an empty store       <= 0.75 s, peak resident memory of the importing process <= 64 MB
 //
-// The large import runs in a child process (this program started again) so that its peak memory is its own.
-// The files live beside the working directory, on the disk a real database file would use.
+// Each figure is the best of a few runs. The large import runs in a child process (this program started again) so
+// that its peak memory is its own; the highest peak of its runs is the one judged. The files live beside the working
+// directory, on the disk a real database file would use.
+#include "BenchSummary.h"
 #include "SelfChild.h"
 #include "import/ReportImport.h"
 #include "store/LocalStore.h"
@@ -21,6 +23,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -84,8 +87,13 @@ Report makeReport(int lines, bool withTabs) {
     return report;
 }
 
-// Seconds for one import of the report into the store at path (opening the file included).
+// Seconds for one import of the report into the store at path, opening the file included. A missing file is made
+// before the clock starts, as the program makes it at start-up and as sqlite3 is given its schema before its import.
 double importSeconds(const QString& path, const QString& text, qint64* notStored = nullptr) {
+    if (!LocalStore(path).isOpen()) {
+        std::fprintf(stderr, "could not make %s\n", qPrintable(path));
+        std::exit(2);
+    }
     QElapsedTimer timer;
     timer.start();
     LocalStore store(path);
@@ -133,9 +141,10 @@ double sqliteSeconds(const QDir& dir, const QString& tabsFile, int run) {
     return timer.nsecsElapsed() / 1e9;
 }
 
-// The large import, run in this process when it was started as the child.
-int runLargeChild(const QString& path) {
-    const Report report = makeReport(largeLines, false);
+// One import of `lines` lines, run in this process when it was started as the child (also the way to profile an
+// import alone: `bench_report_import --import-child 32767 FILE` under perf or callgrind).
+int runChild(int lines, const QString& path) {
+    const Report report = makeReport(lines, false);
     const double seconds = importSeconds(path, report.text);
     std::printf("%.6f %lld\n", seconds, static_cast<long long>(countUsers(path)));
     return 0;
@@ -148,7 +157,8 @@ struct ChildResult {
 };
 
 ChildResult runLarge(const QString& path) {
-    const auto child = runSelf({QByteArrayLiteral("--large-child"), QFile::encodeName(path)});
+    const auto child =
+        runSelf({QByteArrayLiteral("--import-child"), QByteArray::number(largeLines), QFile::encodeName(path)});
     if (!child)
         return {};
     ChildResult result;
@@ -161,18 +171,12 @@ ChildResult runLarge(const QString& path) {
     return result;
 }
 
-bool verdict(const char* what, double value, double limit, const char* unit) {
-    const bool ok = value >= 0 && value <= limit;
-    std::printf("%-52s %10.3f %-3s (limit %.3f) %s\n", what, value, unit, limit, ok ? "ok" : "OVER");
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--large-child") == 0)
-        return runLargeChild(QFile::decodeName(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--import-child") == 0)
+        return runChild(std::max(1, std::atoi(argv[2])), QFile::decodeName(argv[3]));
 
     QTemporaryDir dir(QDir::current().filePath(QStringLiteral("bench-report-XXXXXX")));
     if (!dir.isValid())
@@ -201,20 +205,23 @@ int main(int argc, char** argv) {
         }
         sqlite = std::min(sqlite, sqliteSeconds(folder, tabsFile, run));
     }
-    const ChildResult large = runLarge(folder.filePath(QStringLiteral("configthis-large.mdb")));
+    ChildResult large;
+    for (int run = 0; run < repeats; ++run) {
+        const ChildResult one = runLarge(folder.filePath(QStringLiteral("configthis-large-%1.mdb").arg(run)));
+        if (one.seconds < 0 || one.users != largeLines) {
+            std::fprintf(stderr, "327670-line import stored %lld users\n", static_cast<long long>(one.users));
+            return 2;
+        }
+        large.seconds = large.seconds < 0 ? one.seconds : std::min(large.seconds, one.seconds);
+        large.peakMb = std::max(large.peakMb, one.peakMb);
+    }
 
     std::printf("report import, best of %d runs (sqlite3 CLI as a child process, %s)\n", repeats,
                 qPrintable(folder.path()));
-    std::printf("%-52s %10.3f s\n", "sqlite3 .mode tabs / .import, 32767 lines", sqlite);
-    bool ok = verdict("32767 lines into an empty store", empty, 0.3, "s");
-    ok = verdict("  ... as a multiple of sqlite3 .import", empty / sqlite, 3.0, "x") && ok;
-    ok = verdict("32767 lines again over the full store", again, 2 * empty, "s") && ok;
-    ok = verdict("  ... as a multiple of the empty-store import", again / empty, 2.0, "x") && ok;
-    ok = verdict("327670 lines into an empty store (child process)", large.seconds, 3.0, "s") && ok;
-    ok = verdict("  ... peak resident memory of that process", large.peakMb, 250.0, "MB") && ok;
-    if (large.users != largeLines) {
-        std::printf("327670-line import stored %lld users\n", static_cast<long long>(large.users));
-        ok = false;
-    }
+    bool ok = summaryRow("report import, 32,767 lines", empty, "s", sqlite, 0.80);
+    ok = summaryRow("report import, 32,767 lines, seconds", empty, "s", noAnchor, 0.3) && ok;
+    ok = summaryRow("report import, 32,767 lines again over the full store", again, "s", empty, 2.0) && ok;
+    ok = summaryRow("report import, 327,670 lines", large.seconds, "s", noAnchor, 0.75) && ok;
+    ok = summaryRow("report import, 327,670 lines, peak memory", large.peakMb, "MB", noAnchor, 64.0) && ok;
     return ok ? 0 : 1;
 }

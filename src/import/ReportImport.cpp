@@ -39,9 +39,10 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
         return result;
     }
     for (qint64 number = 1; number <= dataLines && lines.next(line); ++number) {
-        if (cellCount(line) != headerCells && ++result.unevenLines <= unevenLinesNamed)
+        const Cells cells = lineCells(line, columns);
+        if (cells.count != headerCells && ++result.unevenLines <= unevenLinesNamed)
             result.firstUnevenLines.append(headerNumber + number);
-        const Values values = lineValues(line, columns);
+        const Values& values = cells.values;
         writer.write(UserWriteView{
             values[UserNumber],
             {values[Name], values[AssetNumber], values[Longitude], values[Latitude], values[Address], std::nullopt}});

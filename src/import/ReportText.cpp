@@ -57,10 +57,15 @@ qsizetype behindQuotes(QStringView text, qsizetype start) {
 // Calls visit(index, cell) for the cells of a line from the left, until it returns false or the line ends. A TAB
 // inside a quoted cell doesn't end it.
 template <typename Visit> void forEachCell(QStringView line, Visit visit) {
+    // Cells are short: stepping over their characters here costs less than a call to look for the TAB in each.
+    const char16_t* const chars = line.utf16();
+    const qsizetype size = line.size();
     qsizetype start = 0;
     for (int index = 0;; ++index) {
-        const qsizetype end = line.indexOf(tab, behindQuotes(line, start));
-        if (!visit(index, line.mid(start, (end < 0 ? line.size() : end) - start)) || end < 0)
+        qsizetype end = behindQuotes(line, start);
+        while (end < size && chars[end] != tab.unicode())
+            ++end;
+        if (!visit(index, line.sliced(start, end - start)) || end == size)
             return;
         start = end + 1;
     }
@@ -90,6 +95,27 @@ QStringView lineBreakOf(QStringView text) {
     return end > 0 && end < text.size() && text[end - 1] == cr ? QStringView(u"\r\n") : QStringView(u"\n");
 }
 
+// Where the first `separator` at or behind `from` begins, or -1. A line break is found by its LF, which Qt looks for
+// many characters at a time; a two-character search is several times slower, and every line pays for it twice.
+qsizetype indexOfBreak(QStringView text, QStringView separator, qsizetype from) {
+    for (qsizetype at = text.indexOf(lf, from); at >= 0; at = text.indexOf(lf, at + 1)) {
+        if (separator.size() == 1)
+            return at;
+        if (at > from && text[at - 1] == cr)
+            return at - 1;
+    }
+    return -1;
+}
+
+// How many separators the text holds, counted as indexOfBreak finds them.
+qsizetype countBreaks(QStringView text, QStringView separator) {
+    qsizetype breaks = 0;
+    for (qsizetype at = indexOfBreak(text, separator, 0); at >= 0;
+         at = indexOfBreak(text, separator, at + separator.size()))
+        ++breaks;
+    return breaks;
+}
+
 } // namespace
 
 bool headerAccepted(QStringView text) {
@@ -113,7 +139,7 @@ Lines::Lines(QStringView text)
         if (counter.m_nextQuote == text.size() && counter.m_start < text.size()) {
             // Behind the last quote every break ends a line: those lines are counted at once.
             const QStringView rest = text.mid(counter.m_start);
-            m_count += rest.count(m_separator) + (rest.endsWith(m_separator) ? 0 : 1);
+            m_count += countBreaks(rest, m_separator) + (rest.endsWith(m_separator) ? 0 : 1);
             break;
         }
     }
@@ -129,7 +155,7 @@ bool Lines::next(QStringView& line) {
 bool Lines::step(QStringView& line) {
     if (m_start > m_text.size())
         return false;
-    qsizetype end = m_text.indexOf(m_separator, m_start);
+    qsizetype end = indexOfBreak(m_text, m_separator, m_start);
     if (end < 0)
         end = m_text.size();
     // Most lines hold no quote at all; only those that do are read cell by cell.
@@ -211,6 +237,21 @@ qsizetype cellCount(QStringView line) {
     qsizetype cells = 0;
     forEachCell(line, [&](int, QStringView) {
         ++cells;
+        return true;
+    });
+    return cells;
+}
+
+Cells lineCells(QStringView line, const Columns& columns) {
+    Cells cells;
+    if (line.isEmpty())
+        return cells;
+    forEachCell(line, [&](int index, QStringView cell) {
+        if (index < columns.width)
+            for (int c = 0; c < ColumnCount; ++c)
+                if (columns.position[c] == index)
+                    cells.values[c] = cell;
+        ++cells.count;
         return true;
     });
     return cells;

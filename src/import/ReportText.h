@@ -75,4 +75,11 @@ Values lineValues(QStringView line, const Columns& columns);
 // typed inside it and copied unquoted.
 qsizetype cellCount(QStringView line);
 
+// A data line's values and its cell count, as lineValues and cellCount give them, read in one pass over the line.
+struct Cells {
+    Values values;
+    qsizetype count = 0;
+};
+Cells lineCells(QStringView line, const Columns& columns);
+
 } // namespace ReportText

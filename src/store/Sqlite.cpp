@@ -19,6 +19,13 @@ void keepFreedConnectionMemory() {
 #endif
 }
 
+// SQLite counts every allocation of every connection under one process-wide lock, for sqlite3_memory_used() and heap
+// limits, which this program never asks for; a large import makes several allocations a line and paid a twentieth
+// of its instructions for the count. It can only be turned off before SQLite starts, which the first open does.
+void skipMemoryStatistics() {
+    [[maybe_unused]] static const bool skipped = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+}
+
 } // namespace
 
 // Warnings and below are off until a rule turns them on: an operator's log stays quiet unless asked.
@@ -75,6 +82,7 @@ Connection::~Connection() {
 bool Connection::open(const QString& path, Open mode, int busyTimeoutMs, const char* vfs) {
     close();
     keepFreedConnectionMemory();
+    skipMemoryStatistics();
     m_vfs = vfs ? QByteArray(vfs) : QByteArray();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     if (mode == Open::ExistingOrCreate)

@@ -2,7 +2,7 @@
 
 #include "store/UserWriter.h"
 
-#include <QStringEncoder>
+#include <QHashFunctions>
 #include <QStringList>
 
 namespace {
@@ -14,6 +14,42 @@ const char* const optionalColumns[] = {"username", "bnumber", "jing", "wei", "go
 
 std::optional<QStringView> view(const std::optional<QString>& text) {
     return text ? std::optional<QStringView>(*text) : std::nullopt;
+}
+
+// The most UTF-8 bytes one UTF-16 unit can take: three (a pair of two takes four).
+constexpr qsizetype utf8PerUnit = 3;
+
+// Writes text as UTF-8 from out on and returns where it ended. A surrogate that isn't half of a pair becomes U+FFFD,
+// as Qt's own encoder writes it: SQLite's UTF-16 reader would pair a lone high surrogate with whatever follows it, so
+// one stray unit in a pasted text would swallow the next character. Done here rather than through QStringEncoder,
+// whose call per text cost a large import a twelfth of its time.
+char* putUtf8(char* out, QStringView text) {
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    while (at < end) {
+        const char16_t unit = *at++;
+        if (unit < 0x80) {
+            *out++ = char(unit);
+        } else if (unit < 0x800) {
+            *out++ = char(0xc0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3f));
+        } else if (!QChar::isSurrogate(unit)) {
+            *out++ = char(0xe0 | (unit >> 12));
+            *out++ = char(0x80 | ((unit >> 6) & 0x3f));
+            *out++ = char(0x80 | (unit & 0x3f));
+        } else if (QChar::isHighSurrogate(unit) && at < end && QChar::isLowSurrogate(*at)) {
+            const char32_t code = QChar::surrogateToUcs4(unit, *at++);
+            *out++ = char(0xf0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3f));
+            *out++ = char(0x80 | ((code >> 6) & 0x3f));
+            *out++ = char(0x80 | (code & 0x3f));
+        } else {
+            *out++ = char(0xef);
+            *out++ = char(0xbf);
+            *out++ = char(0xbd);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -153,12 +189,15 @@ void UserWriter::stop() {
 
 void UserWriter::keep(Mask mask) {
     KeptLine line{mask, {}};
+    qsizetype bytes = 0;
     for (size_t i = 0; i < m_encoded.size(); ++i) {
         const bool assigned = i == 0 || (mask & (1u << (i - 1)));
         line.sizes[i] = assigned ? m_encoded[i].size() : -1;
-        if (assigned)
-            m_keptBytes.append(m_encoded[i]);
+        bytes += assigned ? m_encoded[i].size() : 0;
     }
+    // The assigned texts lie one after another, as encode() wrote them or writeGroupAgain() cut them out of the kept
+    // bytes: one copy takes them all.
+    m_keptBytes.append(m_encoded[0].data(), bytes);
     m_kept.push_back(line);
 }
 
@@ -206,17 +245,16 @@ bool UserWriter::write(const UserWrite& user) {
 }
 
 void UserWriter::encode(const UserWriteView& user) {
-    // Converted by Qt, not by SQLite: SQLite's own UTF-16 reader pairs a lone high surrogate with whatever follows
-    // it, so one stray unit in a pasted text would swallow the next character. Qt writes U+FFFD for it instead.
-    qsizetype space = m_encoder.requiredSpace(user.userNumber.size());
+    // Encoded here, not by SQLite from UTF-16: see putUtf8.
+    qsizetype space = user.userNumber.size();
     for (const auto& f : user.fields)
-        space += f ? m_encoder.requiredSpace(f->size()) : 0;
-    if (m_utf8.size() < space)
-        m_utf8.resize(space);
+        space += f ? f->size() : 0;
+    if (m_utf8.size() < space * utf8PerUnit)
+        m_utf8.resize(space * utf8PerUnit);
     char* out = m_utf8.data();
     const auto put = [&](QStringView text) {
         char* start = out;
-        out = m_encoder.appendToBuffer(out, text);
+        out = putUtf8(out, text);
         return QByteArrayView(start, out - start);
     };
     m_encoded[0] = put(user.userNumber);
@@ -268,7 +306,7 @@ bool UserWriter::write(const UserWriteView& user) {
 UserWriter::Outcome UserWriter::store(Mask mask) {
     // While every stored user is one this writer added, a user number it never wrote can't be in the table and
     // needs no look-up. A hash that matches by chance only costs the look-up.
-    const size_t key = qHash(m_encoded[0]);
+    const quint32 key = Fingerprints::of(qHash(m_encoded[0]));
     const bool surelyNew = m_onlyOurs && !m_ours.contains(key);
     bool ok = surelyNew || (m_find.bindText(1, m_encoded[0]) && m_find.run());
     if (!ok)
@@ -288,8 +326,8 @@ UserWriter::Outcome UserWriter::store(Mask mask) {
     if (change) {
         if (!ok)
             noteFailure();
+        // Its values stay bound: every one of them is bound afresh before it runs again.
         change->reset();
-        change->clearBindings();
     }
     if (ok) {
         if (m_onlyOurs && !found)
@@ -303,6 +341,39 @@ UserWriter::Outcome UserWriter::store(Mask mask) {
         return Outcome::GroupLost;
     }
     return Outcome::Refused;
+}
+
+quint32 UserWriter::Fingerprints::of(size_t hash) {
+    const auto print = quint32(hash ^ (quint64(hash) >> 32));
+    return print != 0 ? print : 1;
+}
+
+size_t UserWriter::Fingerprints::slotOf(quint32 print) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = print & mask;
+    while (m_slots[slot] != 0 && m_slots[slot] != print)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+bool UserWriter::Fingerprints::contains(quint32 print) const {
+    return !m_slots.empty() && m_slots[slotOf(print)] == print;
+}
+
+void UserWriter::Fingerprints::insert(quint32 print) {
+    // At most three quarters in use: a look-up then reads a few neighbouring slots, mostly in one cache line.
+    if (4 * (m_count + 1) > 3 * m_slots.size()) {
+        std::vector<quint32> old(std::max<size_t>(1024, 2 * m_slots.size()), 0);
+        old.swap(m_slots);
+        for (const quint32 kept : old)
+            if (kept != 0)
+                m_slots[slotOf(kept)] = kept;
+    }
+    quint32& slot = m_slots[slotOf(print)];
+    if (slot == 0) {
+        slot = print;
+        ++m_count;
+    }
 }
 
 bool UserWriter::finish() {

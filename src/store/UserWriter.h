@@ -6,9 +6,7 @@
 #include "store/Sqlite.h"
 
 #include <QElapsedTimer>
-#include <QSet>
 #include <QString>
-#include <QStringEncoder>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -116,14 +114,27 @@ private:
     StoreFailure m_lastFailure = StoreFailure::None;
 
     // The line in hand as UTF-8, the file's own encoding, so SQLite binds it without converting or copying it.
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QByteArray m_utf8;
     std::array<QByteArrayView, 1 + fieldCount> m_encoded; // the user number, then the optional fields
+
+    // The hashes of the user numbers written, folded to 32 bits, in one open table: asked for every line, where a
+    // QSet of a few hundred thousand hashes costs several cache misses a look-up, this costs about one.
+    class Fingerprints {
+    public:
+        static quint32 of(size_t hash);
+        bool contains(quint32 print) const;
+        void insert(quint32 print);
+
+    private:
+        size_t slotOf(quint32 print) const; // its slot, or the empty one where it would go
+        std::vector<quint32> m_slots;       // 0: empty; a power of two of them
+        size_t m_count = 0;
+    };
 
     // True while the table holds only users this writer added (it was empty at the start and no other connection
     // has committed since); m_ours then holds the hashes of their user numbers.
     bool m_onlyOurs = false;
-    QSet<size_t> m_ours;
+    Fingerprints m_ours;
     qint64 m_version = -1;
     Sqlite::Statement m_dataVersion;
 

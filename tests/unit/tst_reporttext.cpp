@@ -245,6 +245,10 @@ private Q_SLOTS:
         QCOMPARE(inLine.mid(0, cells.size()), cells);
         QVERIFY(inLine.mid(cells.size()).join(QString()).isEmpty());
         QCOMPARE(cellCount(line), count);
+        // The import reads both in one pass: the same values, the same count.
+        const Cells both = lineCells(line, locateColumns(standardHeader));
+        QCOMPARE(strings(both.values), strings(values));
+        QCOMPARE(both.count, count);
     }
 
     // Reports as spreadsheets put them on the clipboard, byte for byte: where the header line is, and every data
@@ -296,9 +300,14 @@ private Q_SLOTS:
         QCOMPARE(::positions(columns), (QList<int>{0, 1, 2, 4, 5, 3}));
         QCOMPARE(cellCount(line), 6);
         QStringList read;
-        while (lines.next(line))
+        QStringList readInOnePass;
+        while (lines.next(line)) {
             read << QString::number(cellCount(line)) + u':' + strings(lineValues(line, columns)).join(u'|');
+            const Cells cells = lineCells(line, columns);
+            readInOnePass << QString::number(cells.count) + u':' + strings(cells.values).join(u'|');
+        }
         QCOMPARE(read, data);
+        QCOMPARE(readInOnePass, data);
         QCOMPARE(lines.count(), headerNumber + data.size());
     }
 };

@@ -10,6 +10,7 @@
 #include "support/StoreTrouble.h"
 
 #include <QElapsedTimer>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -64,6 +65,61 @@ private Q_SLOTS:
         QVERIFY(writer.finish());
         QCOMPARE(rows(path), (QStringList{u"1|A|二|-|-|-|-|-"_s, u"2|B|三|-|-|-|-|-"_s, u"3|C|四|-|-|-|-|-"_s}));
         QCOMPARE(writer.written(), 4);
+    }
+
+    // Into an empty table the writer remembers which user numbers it has written, in a table that grows as they
+    // come: a number written again, thousands of lines later, is still found and overwritten, never added twice.
+    void numbersWrittenLongBeforeAreFoundAgain() {
+        const QString path = newStore();
+        QVERIFY(!path.isEmpty());
+        constexpr int users = 5000;
+        {
+            LocalStore store(path);
+            UserWriter writer(store);
+            for (int round = 0; round < 2; ++round)
+                for (int i = 0; i < users; ++i)
+                    writer.write(line(u"U%1"_s.arg(round == 0 ? i : users - 1 - i), u"%1"_s.arg(round)));
+            QVERIFY(writer.finish());
+            QCOMPARE(writer.written(), 2 * users);
+        }
+        QCOMPARE(StoreFile::rowsOf(path, "SELECT count(*), count(DISTINCT userid), min(username), max(username), "
+                                         "min(id), max(id) FROM allusers"),
+                 QStringList{u"5000|5000|1|1|1|5000"_s});
+        QCOMPARE(StoreFile::rowsOf(path, "SELECT userid FROM allusers WHERE id IN (1, 5000) ORDER BY id"),
+                 (QStringList{u"U0"_s, u"U4999"_s}));
+    }
+
+    // Every text reaches the file as the UTF-8 that Qt's own encoder makes of it, a surrogate without its other half
+    // as U+FFFD: a stray unit never swallows the character after it, nor is it stored half.
+    void textsAreStoredAsQtEncodesThem_data() {
+        QTest::addColumn<QString>("text");
+        const auto units = [](std::initializer_list<char16_t> list) {
+            return QString(reinterpret_cast<const QChar*>(std::data(list)), qsizetype(list.size()));
+        };
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one to three bytes") << u"a\u00e9\u07ff\u0800王\uffff"_s;
+        QTest::newRow("a pair, first and last of the planes") << units({0xd800, 0xdc00, u'x', 0xdbff, 0xdfff});
+        QTest::newRow("a lone high surrogate before a letter") << units({u'a', 0xd800, u'b'});
+        QTest::newRow("a lone high surrogate at the end") << units({u'a', 0xdbff});
+        QTest::newRow("a lone low surrogate first") << units({0xdc00, u'a'});
+        QTest::newRow("two high surrogates, then a pair") << units({0xd800, 0xd800, 0xd801, 0xdc37});
+        QTest::newRow("a low surrogate before a high one") << units({0xdc00, 0xd800});
+        QTest::newRow("NUL and controls") << units({0, u'\t', 0x7f, 0x80});
+    }
+    void textsAreStoredAsQtEncodesThem() {
+        QFETCH(QString, text);
+        const QString path = newStore();
+        QVERIFY(!path.isEmpty());
+        {
+            LocalStore store(path);
+            UserWriter writer(store);
+            QVERIFY(writer.write(UserWriteView{text, {text, {}, u"x", {}, {}, text}}));
+            QVERIFY(writer.finish());
+        }
+        QStringEncoder qt(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const QString hex = QString::fromLatin1(QByteArray(qt.encode(text)).toHex().toUpper());
+        QCOMPARE(StoreFile::rowsOf(path, "SELECT hex(userid), hex(username), jing, hex(wz) FROM allusers"),
+                 QStringList{hex + u'|' + hex + u"|x|"_s + hex});
     }
 
     // The queued writer stores exactly what the plain writer stores, in the same order and with the same counts,
