@@ -5,9 +5,11 @@
 #include "common/Texts.h"
 #include "store/DataFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStringList>
 
 namespace {
@@ -195,14 +197,71 @@ bool LocalStore::fail() {
     return false;
 }
 
+namespace {
+
+// The user count of the file as it stood when it was last counted, and what the file looked like then. Counting
+// 327,670 users walks every page of a b-tree, most of a page change's time, while the count changes only with a
+// commit: a file that shows the same path, size, modification time and SQLite change stamp still holds that count,
+// as SQLite's own page cache assumes. Shared by the threads that read the file, each through a store of its own.
+class CountMemo {
+public:
+    struct Key {
+        QString path;
+        qint64 size = -1;
+        qint64 modifiedMs = -1;
+        QByteArray stamp;
+        bool operator==(const Key&) const = default;
+    };
+
+    std::optional<qint64> find(const Key& key) {
+        const QMutexLocker lock(&m_mutex);
+        return m_key == key ? m_count : std::nullopt;
+    }
+    void remember(const Key& key, qint64 count) {
+        const QMutexLocker lock(&m_mutex);
+        m_key = key;
+        m_count = count;
+    }
+
+private:
+    QMutex m_mutex;
+    Key m_key;
+    std::optional<qint64> m_count;
+};
+
+CountMemo& countMemo() {
+    static CountMemo memo;
+    return memo;
+}
+
+} // namespace
+
 std::optional<qint64> LocalStore::userCount() {
     if (!m_open)
         return std::nullopt;
+    // Only inside a transaction that reads and writes nothing can the file's stamp vouch for the count: its first
+    // statement takes the shared lock that keeps every other writer out until the count has been used.
+    std::optional<CountMemo::Key> key;
+    if (m_db.inTransaction()) {
+        Sqlite::Statement lock(m_db, "PRAGMA schema_version");
+        if (!lock.isValid() || !lock.next()) {
+            fail();
+            return std::nullopt;
+        }
+        if (auto stamp = m_db.changeStamp()) {
+            const QFileInfo file(m_path);
+            key = CountMemo::Key{file.absoluteFilePath(), file.size(), file.lastModified().toMSecsSinceEpoch(), *stamp};
+            if (const auto known = countMemo().find(*key))
+                return known;
+        }
+    }
     Sqlite::Statement q(m_db, "SELECT COUNT(*) FROM allusers");
     if (!q.isValid() || !q.next()) {
         fail();
         return std::nullopt;
     }
+    if (key)
+        countMemo().remember(*key, q.int64(0));
     return q.int64(0);
 }
 

@@ -170,6 +170,23 @@ std::optional<qint64> Connection::dataVersion() {
     return version.int64(0);
 }
 
+std::optional<QByteArray> Connection::changeStamp() {
+    if (!m_db || sqlite3_txn_state(m_db, "main") != SQLITE_TXN_READ)
+        return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return std::nullopt;
+    // The file as it lies on disk under the shared lock this transaction holds, not as this connection caches it.
+    constexpr int headerSize = 100;
+    char header[headerSize];
+    if (file->pMethods->xRead(file, header, headerSize, 0) != SQLITE_OK)
+        return std::nullopt;
+    constexpr int walVersion = 2;
+    if (header[18] == walVersion || header[19] == walVersion)
+        return std::nullopt;
+    return QByteArray(header + 24, 16) + QByteArray(header + 92, 8);
+}
+
 Statement::Statement(Connection& db, std::string_view sql, Lifetime lifetime)
     : m_db(&db) {
     if (!db.m_db) {

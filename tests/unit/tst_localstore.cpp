@@ -70,6 +70,7 @@ private Q_SLOTS:
     void twoCopiesCreateTogether();
     void countsAndPagesInIdOrder();
     void pageReadAcrossGapsInIds();
+    void countOfEveryStateOfTheFile();
     void savedPositionWrites();
     void configWithoutRow();
     void clearAllAndDeleteAllUsers();
@@ -264,6 +265,49 @@ void TestLocalStore::pageReadAcrossGapsInIds() {
             QCOMPARE(userNumbers(*ranged), expected);
         }
     }
+}
+
+void TestLocalStore::countOfEveryStateOfTheFile() {
+    // Every event opens the file afresh and counts inside its read transaction; whatever happened to the file in
+    // between (a commit by another program that leaves its size alone, a write-ahead log, the other way back), the
+    // count is the file's count now, and a transaction that has written reads its own users.
+    addUsers(path(), 25);
+    const auto countAsStored = [this] {
+        LocalStore store(path());
+        const Sqlite::ReadTransaction snapshot(store.connection());
+        return snapshot.isActive() ? store.userCount() : std::nullopt;
+    };
+    const struct {
+        const char* change;
+        int users;
+    } steps[] = {
+        {"", 25},
+        {"", 25},
+        {"INSERT INTO allusers (userid) VALUES ('one more')", 26},
+        {"DELETE FROM allusers WHERE userid = 'U3'", 25},
+        {"UPDATE allusers SET username = 'renamed' WHERE userid = 'U4'", 25},
+        {"PRAGMA journal_mode = WAL", 25},
+        {"INSERT INTO allusers (userid) VALUES ('logged')", 26},
+        {"DELETE FROM allusers WHERE userid = 'logged'", 25},
+        {"PRAGMA journal_mode = DELETE", 25},
+        {"DELETE FROM allusers WHERE userid = 'U5'", 24},
+        {"DELETE FROM allusers", 0},
+    };
+    for (const auto& step : steps) {
+        if (*step.change)
+            QVERIFY2(execOn(path(), step.change), step.change);
+        QCOMPARE(StoreFile::scalar(path(), "SELECT count(*) FROM allusers"), step.users);
+        QCOMPARE(countAsStored(), std::optional<qint64>(step.users));
+        QCOMPARE(countAsStored(), std::optional<qint64>(step.users));
+    }
+    // An import counts inside its own write transaction, the users it has added included.
+    addUsers(path(), 3);
+    QCOMPARE(countAsStored(), std::optional<qint64>(3));
+    LocalStore store(path());
+    const Sqlite::Transaction writing(store.connection());
+    QVERIFY(writing.isActive());
+    QVERIFY(store.connection().exec("INSERT INTO allusers (userid) VALUES ('pending')"));
+    QCOMPARE(store.userCount(), std::optional<qint64>(4));
 }
 
 void TestLocalStore::savedPositionWrites() {
