@@ -2,6 +2,7 @@
 
 #include "store/Sqlite.h"
 
+#include <QtEndian>
 #include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -170,8 +171,9 @@ std::optional<qint64> Connection::dataVersion() {
     return version.int64(0);
 }
 
-std::optional<QByteArray> Connection::changeStamp() {
-    if (!m_db || sqlite3_txn_state(m_db, "main") != SQLITE_TXN_READ)
+std::optional<QByteArray> Connection::changeStamp(bool beforeOwnWrites) {
+    const int state = m_db ? sqlite3_txn_state(m_db, "main") : SQLITE_TXN_NONE;
+    if (state != SQLITE_TXN_READ && !(beforeOwnWrites && state == SQLITE_TXN_WRITE))
         return std::nullopt;
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
@@ -185,6 +187,18 @@ std::optional<QByteArray> Connection::changeStamp() {
     if (header[18] == walVersion || header[19] == walVersion)
         return std::nullopt;
     return QByteArray(header + 24, 16) + QByteArray(header + 92, 8);
+}
+
+QByteArray Connection::stampAfterOwnCommit(const QByteArray& before) {
+    QByteArray after = before;
+    if (after.size() != 24)
+        return after;
+    // The counter at offset 24 of the header, the version it is valid for at 92, and the writer's version at 96.
+    const quint32 counter = qFromBigEndian<quint32>(before.constData()) + 1;
+    qToBigEndian(counter, after.data());
+    qToBigEndian(counter, after.data() + 16);
+    qToBigEndian(quint32(sqlite3_libversion_number()), after.data() + 20);
+    return after;
 }
 
 Statement::Statement(Connection& db, std::string_view sql, Lifetime lifetime)

@@ -300,7 +300,38 @@ void TestLocalStore::countOfEveryStateOfTheFile() {
         QCOMPARE(countAsStored(), std::optional<qint64>(step.users));
         QCOMPARE(countAsStored(), std::optional<qint64>(step.users));
     }
+    // A saved slot changes no user: the count before it stands after its commit, and not a moment past another's.
+    addUsers(path(), 5);
+    QCOMPARE(countAsStored(), std::optional<qint64>(5));
+    int users = 5;
+    for (const bool othersAfter : {false, true, false}) {
+        {
+            LocalStore store(path());
+            Sqlite::Transaction own(store.connection());
+            QVERIFY(own.isActive() && store.saveSlot(3) && own.commit());
+            if (othersAfter) {
+                QVERIFY(execOn(path(), "INSERT INTO allusers (userid) VALUES ('after the slot')"));
+                ++users;
+            }
+            store.keepUserCountThroughOwnCommit();
+        }
+        QCOMPARE(countAsStored(), std::optional<qint64>(users));
+        QCOMPARE(StoreFile::scalar(path(), "SELECT goid FROM myconfig"), 3);
+    }
+    {
+        // A slot saved but rolled back leaves nothing to keep, whoever commits next.
+        LocalStore store(path());
+        {
+            Sqlite::Transaction own(store.connection());
+            QVERIFY(own.isActive() && store.saveSlot(4));
+        }
+        QVERIFY(execOn(path(), "INSERT INTO allusers (userid) VALUES ('after the rollback')"));
+        store.keepUserCountThroughOwnCommit();
+    }
+    QCOMPARE(countAsStored(), std::optional<qint64>(users + 1));
+
     // An import counts inside its own write transaction, the users it has added included.
+    QVERIFY(execOn(path(), "DELETE FROM allusers"));
     addUsers(path(), 3);
     QCOMPARE(countAsStored(), std::optional<qint64>(3));
     LocalStore store(path());
