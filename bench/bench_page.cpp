@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -50,8 +51,8 @@ int main(int argc, char* argv[]) {
     auto* counter = window.findChild<QLabel*>(QStringLiteral("Label1"));
 
     QRandomGenerator random(7);
-    // The count is read afresh only after the file has changed; the last kind changes it (the saved slot, as a
-    // click on a user number does) before every page, and is printed for comparison without a limit of its own.
+    // The count is read afresh only after the file has changed; the last kind clicks a user number before every
+    // page, which saves its slot, and is printed for comparison without a limit of its own.
     constexpr double noLimit = std::numeric_limits<double>::infinity();
     const struct {
         const char* name;
@@ -61,7 +62,7 @@ int main(int argc, char* argv[]) {
         {"first pages (1..10)", [&] { return 1 + int(random.bounded(10)); }, false},
         {"random pages", [&] { return 1 + int(random.bounded(32767)); }, false},
         {"last pages (32758..32767)", [&] { return 32758 + int(random.bounded(10)); }, false},
-        {"random pages, each after a saved slot", [&] { return 1 + int(random.bounded(32767)); }, true},
+        {"random pages, each after a click on a user number", [&] { return 1 + int(random.bounded(32767)); }, true},
     };
     bool allMet = true;
     constexpr int runs = 300;
@@ -72,9 +73,16 @@ int main(int argc, char* argv[]) {
             const int page = kind.page();
             // Through a text that is no page first, so that every timed run is a real change of the text.
             pageBox->setText(QStringLiteral("x"));
-            if (kind.fileChanged && !LocalStore(path).saveSlot(r % 10)) {
-                std::fprintf(stderr, "could not save the slot\n");
-                return 2;
+            if (kind.fileChanged) {
+                // A click on a user number, which saves its slot.
+                auto* label = window.findChild<ClickableLabel*>(QStringLiteral("userid_%1").arg(r % 10));
+                const QPointF at(label->width() / 2.0, label->height() / 2.0);
+                QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(label, &press);
+                QCoreApplication::sendEvent(label, &release);
             }
             QElapsedTimer t;
             t.start();
