@@ -3,8 +3,8 @@
 // Any page of the largest table the page box can reach, shown through the real window: from setting the page box's
 // text to the ten filled labels, the database opened and read afresh as on every page change.
 //   build/bench/bench_page        prints the median and 90th percentile per kind of page as summary rows; fails when
-//                                 a median is above 1.5 ms or a 90th percentile above 2.0 ms (pages shown after a
-//                                 change to the file are printed for comparison only).
+//                                 a median is above 1.5 ms or a 90th percentile above 2.0 ms (pages shown each after
+//                                 a click on a user number are printed for comparison only).
 
 #include "BenchSeed.h"
 #include "BenchStats.h"
