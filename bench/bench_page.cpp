@@ -2,10 +2,13 @@
 
 // Any page of the largest table the page box can reach, shown through the real window: from setting the page box's
 // text to the ten filled labels, the database opened and read afresh as on every page change.
-//   build/bench/bench_page        prints the median and 90th percentile per kind of page; fails above 5 ms median.
+//   build/bench/bench_page        prints the median and 90th percentile per kind of page as summary rows; fails when
+//                                 a median is above 1.5 ms or a 90th percentile above 2.0 ms (pages shown each after
+//                                 a click on a user number are printed for comparison only).
 
 #include "BenchSeed.h"
 #include "BenchStats.h"
+#include "BenchSummary.h"
 #include "app/MainWindow.h"
 #include "view/widgets/ClickableLabel.h"
 
@@ -13,14 +16,18 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 namespace {
 
-constexpr double limitMs = 5.0;
+constexpr double medianLimitMs = 1.5;
+constexpr double p90LimitMs = 2.0;
 
 } // namespace
 
@@ -44,15 +51,20 @@ int main(int argc, char* argv[]) {
     auto* counter = window.findChild<QLabel*>(QStringLiteral("Label1"));
 
     QRandomGenerator random(7);
+    // The count is read afresh only after the file has changed; the last kind clicks a user number before every
+    // page, which saves its slot, and is printed for comparison without a limit of its own.
+    constexpr double noLimit = std::numeric_limits<double>::infinity();
     const struct {
         const char* name;
         std::function<int()> page;
+        bool fileChanged;
     } kinds[] = {
-        {"first pages (1..10)", [&] { return 1 + int(random.bounded(10)); }},
-        {"random pages", [&] { return 1 + int(random.bounded(32767)); }},
-        {"last pages (32758..32767)", [&] { return 32758 + int(random.bounded(10)); }},
+        {"first pages (1..10)", [&] { return 1 + int(random.bounded(10)); }, false},
+        {"random pages", [&] { return 1 + int(random.bounded(32767)); }, false},
+        {"last pages (32758..32767)", [&] { return 32758 + int(random.bounded(10)); }, false},
+        {"random pages, each after a click on a user number", [&] { return 1 + int(random.bounded(32767)); }, true},
     };
-    bool allFast = true;
+    bool allMet = true;
     constexpr int runs = 300;
     for (const auto& kind : kinds) {
         std::vector<double> ms;
@@ -61,6 +73,17 @@ int main(int argc, char* argv[]) {
             const int page = kind.page();
             // Through a text that is no page first, so that every timed run is a real change of the text.
             pageBox->setText(QStringLiteral("x"));
+            if (kind.fileChanged) {
+                // A click on a user number, which saves its slot.
+                auto* label = window.findChild<ClickableLabel*>(QStringLiteral("userid_%1").arg(r % 10));
+                const QPointF at(label->width() / 2.0, label->height() / 2.0);
+                QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(label, &press);
+                QCoreApplication::sendEvent(label, &release);
+            }
             QElapsedTimer t;
             t.start();
             pageBox->setText(QString::number(page));
@@ -73,8 +96,13 @@ int main(int argc, char* argv[]) {
                 return 2;
             }
         }
-        allFast = printTimings(kind.name, 28, ms) <= limitMs && allFast;
+        printTimings(kind.name, 28, ms);
+        const std::string figure = std::string("a page of 327,670, opened afresh: ") + kind.name;
+        const bool median = summaryRow((figure + ", median").c_str(), percentile(ms, 0.5), "ms", noAnchor,
+                                       kind.fileChanged ? noLimit : medianLimitMs);
+        const bool p90 = summaryRow((figure + ", p90").c_str(), percentile(ms, 0.9), "ms", noAnchor,
+                                    kind.fileChanged ? noLimit : p90LimitMs);
+        allMet = median && p90 && allMet;
     }
-    std::printf("limit: median <= %.1f ms: %s\n", limitMs, allFast ? "met" : "NOT MET");
-    return allFast ? 0 : 1;
+    return allMet ? 0 : 1;
 }

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Start-up with the largest table the page box can reach, to the shown window, against a bare Qt window started the
-// same way in the same run. Both are child processes on one Xvfb display without a window manager; the time is
-// from starting the process to the X server's MapNotify of its window, as a watching client sees it.
-// Two windows that show text and nothing else are timed in the same rounds: the bare one with one line of Chinese
-// text, and a main window with the program's menu bar and its two typefaces (bench/text_window.cpp). Qt reads the
-// font configuration and opens fonts only for a window that shows text, so their ratios to the bare window are where
-// a window with a Chinese interface, and one with this program's fonts and menus, start from. They are printed for
-// comparison and decide nothing.
-//   build/bench/bench_startup    prints the medians and their ratios; fails when the program's is above 1.5×.
+// Start-up with the largest table the page box can reach, to the shown window, against a main window with the
+// program's menu bar and its two typefaces and nothing else (bench/text_window.cpp), started the same way in the
+// same rounds: Qt reads the font configuration, opens the fonts and builds a menu bar for any such window, so that is
+// where this program's start-up begins. All are child processes on one Xvfb display without a window manager; the
+// time is from starting the process to the X server's MapNotify of its window, as a watching client sees it.
+// A bare Qt window and a bare window with one line of Chinese text are timed in the same rounds and printed for
+// comparison; they decide nothing.
+//   build/bench/bench_startup    prints median and p90 rows; fails when the program's median or p90 is above 1.10x
+//                                the same-menu window's.
 
 #include "BenchSeed.h"
+#include "BenchStats.h"
+#include "BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,18 +24,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <xcb/xcb.h>
 
 namespace {
 
-constexpr double limitRatio = 1.5;
-constexpr int runs = 9;
+constexpr double limitRatio = 1.10;
+constexpr int runs = 21;
 constexpr int waitMs = 20000;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Starts Xvfb on a free display; empty on failure.
 QString startXvfb(QProcess& xvfb) {
@@ -143,22 +141,20 @@ int main(int argc, char* argv[]) {
     xvfb.kill();
     xvfb.waitForFinished(waitMs);
 
-    const double realMs = median(real);
-    const double bareMs = median(bare);
-    const double ratio = realMs / bareMs;
-    std::printf("start-up to the mapped window, median of %d runs:\n", runs);
-    std::printf("  marvolen with %d users   %.1f ms (min %.1f, max %.1f)\n", benchUsers, realMs,
-                *std::min_element(real.begin(), real.end()), *std::max_element(real.begin(), real.end()));
-    std::printf("  bare Qt window            %.1f ms (min %.1f, max %.1f)\n", bareMs,
-                *std::min_element(bare.begin(), bare.end()), *std::max_element(bare.begin(), bare.end()));
-    std::printf("  for comparison, windows that show text and nothing else:\n");
-    const auto yardstick = [bareMs](const char* what, const std::vector<double>& times) {
-        std::printf("    %-46s %.1f ms (min %.1f, max %.1f), ratio %.2f\n", what, median(times),
-                    *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
-                    median(times) / bareMs);
-    };
-    yardstick("one line of Chinese text", text);
-    yardstick("the program's menu bar and two typefaces", fonts);
-    std::printf("  ratio %.2f; limit %.1f: %s\n", ratio, limitRatio, ratio <= limitRatio ? "met" : "NOT MET");
-    return ratio <= limitRatio ? 0 : 1;
+    std::printf("start-up to the mapped window, %d rounds:\n", runs);
+    printTimings("marvolen with 327,670 users", 44, real);
+    printTimings("the program's menu bar and two typefaces", 44, fonts);
+    printTimings("bare Qt window", 44, bare);
+    printTimings("bare window, one line of Chinese text", 44, text);
+    bool met = summaryRow("start-up beside 327,670 customers, median", percentile(real, 0.5), "ms",
+                          percentile(fonts, 0.5), limitRatio);
+    met = summaryRow("start-up beside 327,670 customers, p90", percentile(real, 0.9), "ms", percentile(fonts, 0.9),
+                     limitRatio) &&
+          met;
+    // The yardsticks as they came out in this run: no limit of their own.
+    constexpr double none = std::numeric_limits<double>::infinity();
+    summaryRow("start-up of the same-menu window, median", percentile(fonts, 0.5), "ms", noAnchor, none);
+    summaryRow("start-up of a bare Qt window, median", percentile(bare, 0.5), "ms", noAnchor, none);
+    summaryRow("start-up of a bare window with Chinese text, median", percentile(text, 0.5), "ms", noAnchor, none);
+    return met ? 0 : 1;
 }

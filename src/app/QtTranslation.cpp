@@ -11,8 +11,9 @@ namespace QtTranslation {
 
 bool loadQtTranslation(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
-    // qt_zh_CN gathers the catalogues of every Qt module, qtbase's among them.
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+    // qtbase's catalogue alone: every widget and box of the program is qtbase's. (qt_zh_CN only names the catalogues
+    // of the modules, qtmultimedia's among them, each opened and read at start-up.)
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

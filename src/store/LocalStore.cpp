@@ -5,10 +5,13 @@
 #include "common/Texts.h"
 #include "store/DataFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -195,15 +198,96 @@ bool LocalStore::fail() {
     return false;
 }
 
+namespace {
+
+// The user count of the file as it stood when it was last counted, and what the file looked like then. Counting
+// 327,670 users walks every page of a b-tree, most of a page change's time, while the count changes only with a
+// commit: a file that shows the same path, size, modification time and SQLite change stamp still holds that count,
+// as SQLite's own page cache assumes. Shared by the threads that read the file, each through a store of its own.
+class CountMemo {
+public:
+    using Key = CountKey;
+
+    std::optional<qint64> find(const Key& key) {
+        const QMutexLocker lock(&m_mutex);
+        return m_key == key ? m_count : std::nullopt;
+    }
+    void remember(const Key& key, qint64 count) {
+        const QMutexLocker lock(&m_mutex);
+        m_key = key;
+        m_count = count;
+    }
+    // The count of the file as it stood at `before` holds for the file as our own commit, which changed no user,
+    // left it.
+    void keepThroughOwnCommit(const Key& before, const Key& after) {
+        const QMutexLocker lock(&m_mutex);
+        if (m_key == before)
+            m_key = after;
+    }
+
+private:
+    QMutex m_mutex;
+    Key m_key;
+    std::optional<qint64> m_count;
+};
+
+CountMemo& countMemo() {
+    static CountMemo memo;
+    return memo;
+}
+
+} // namespace
+
 std::optional<qint64> LocalStore::userCount() {
     if (!m_open)
         return std::nullopt;
+    // Only inside a transaction that reads and writes nothing can the file's stamp vouch for the count: its first
+    // statement takes the shared lock that keeps every other writer out until the count has been used.
+    std::optional<CountKey> key;
+    if (m_db.inTransaction()) {
+        Sqlite::Statement lock(m_db, "PRAGMA schema_version");
+        if (!lock.isValid() || !lock.next()) {
+            fail();
+            return std::nullopt;
+        }
+        key = countKey(false);
+        if (key)
+            if (const auto known = countMemo().find(*key))
+                return known;
+    }
     Sqlite::Statement q(m_db, "SELECT COUNT(*) FROM allusers");
     if (!q.isValid() || !q.next()) {
         fail();
         return std::nullopt;
     }
+    if (key)
+        countMemo().remember(*key, q.int64(0));
     return q.int64(0);
+}
+
+std::optional<CountKey> LocalStore::countKey(bool beforeOwnWrites) {
+    const auto stamp = m_db.changeStamp(beforeOwnWrites);
+    if (!stamp)
+        return std::nullopt;
+    const QFileInfo file(m_path);
+    return CountKey{file.absoluteFilePath(), file.size(), file.lastModified().toMSecsSinceEpoch(), *stamp};
+}
+
+void LocalStore::keepUserCountThroughOwnCommit() {
+    const std::optional<CountKey> before = std::exchange(m_beforeSavedSlot, std::nullopt);
+    if (!before || !m_versionBeforeSavedSlot || m_db.inTransaction())
+        return;
+    // The file is as our commit left it only when no other connection has committed since the slot's transaction
+    // began (SQLite's data version moves with every such commit, never with ours) and its stamp is the one our
+    // commit gives. A slot that was rolled back leaves the stamp as it was, and nothing is kept.
+    const Sqlite::ReadTransaction snapshot(m_db);
+    Sqlite::Statement lock(m_db, "PRAGMA schema_version");
+    if (!snapshot.isActive() || !lock.isValid() || !lock.next())
+        return;
+    const std::optional<CountKey> after = countKey(false);
+    if (after && m_db.dataVersion() == m_versionBeforeSavedSlot &&
+        after->stamp == Sqlite::Connection::stampAfterOwnCommit(before->stamp))
+        countMemo().keepThroughOwnCommit(*before, *after);
 }
 
 LocalStore::Seek LocalStore::seek(qint64 offset, std::optional<qint64> knownCount) {
@@ -282,6 +366,10 @@ std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
 bool LocalStore::saveSlot(int slot) {
     if (!m_open)
         return false;
+    // Inside the caller's write transaction, before anything is written: the file as committed, whose user count
+    // the slot's commit leaves as it is.
+    m_beforeSavedSlot = m_db.inTransaction() ? countKey(true) : std::nullopt;
+    m_versionBeforeSavedSlot = m_beforeSavedSlot ? m_db.dataVersion() : std::nullopt;
     Sqlite::Statement q(m_db, "UPDATE myconfig SET goid = ? WHERE rowid = (SELECT min(rowid) FROM myconfig)");
     return (q.isValid() && q.bindInt64(1, slot) && q.run()) || fail();
 }

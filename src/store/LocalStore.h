@@ -21,6 +21,15 @@ struct Customer {
     QString address;
 };
 
+// What the file looked like when its users were counted: its path, size, modification time and SQLite change stamp.
+struct CountKey {
+    QString path;
+    qint64 size = -1;
+    qint64 modifiedMs = -1;
+    QByteArray stamp;
+    bool operator==(const CountKey&) const = default;
+};
+
 // The single row of myconfig: the page restored at start-up and the user-number slot clicked last.
 struct SavedPosition {
     int page = 0;
@@ -59,6 +68,9 @@ public:
     std::optional<std::optional<SavedPosition>> savedPosition();
     // Writes to the first row of myconfig; a table without a row is left alone and counts as success.
     bool saveSlot(int slot);
+    // After the caller has committed the transaction that saveSlot() ran in: the users counted before it are still
+    // the file's, so the next page change need not count them again.
+    void keepUserCountThroughOwnCommit();
     bool savePosition(int page, int slot);
     // All users go, or none do.
     bool deleteAllUsers();
@@ -96,6 +108,7 @@ private:
         std::optional<qint64> id; // its id; nothing when the ids have gaps, or no count was at hand
     };
     Seek seek(qint64 offset, std::optional<qint64> knownCount);
+    std::optional<CountKey> countKey(bool beforeOwnWrites);
     // Steps to the statement's first row: true when one is in hand, false when there is none, nothing when the
     // statement failed (the store then says why).
     std::optional<bool> firstRow(Sqlite::Statement& q);
@@ -108,4 +121,6 @@ private:
     bool m_open = false;
     bool m_idIsRowid = false; // id is the table's INTEGER PRIMARY KEY: unique, never empty
     StoreFailure m_failure = StoreFailure::None;
+    std::optional<CountKey> m_beforeSavedSlot; // the file as the last saveSlot() found it, inside a transaction
+    std::optional<qint64> m_versionBeforeSavedSlot;
 };

@@ -2,6 +2,7 @@
 
 #include "store/Sqlite.h"
 
+#include <QtEndian>
 #include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -176,6 +177,36 @@ std::optional<qint64> Connection::dataVersion() {
     if (!version.isValid() || !version.next())
         return std::nullopt;
     return version.int64(0);
+}
+
+std::optional<QByteArray> Connection::changeStamp(bool beforeOwnWrites) {
+    const int state = m_db ? sqlite3_txn_state(m_db, "main") : SQLITE_TXN_NONE;
+    if (state != SQLITE_TXN_READ && !(beforeOwnWrites && state == SQLITE_TXN_WRITE))
+        return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return std::nullopt;
+    // The file as it lies on disk under the shared lock this transaction holds, not as this connection caches it.
+    constexpr int headerSize = 100;
+    char header[headerSize];
+    if (file->pMethods->xRead(file, header, headerSize, 0) != SQLITE_OK)
+        return std::nullopt;
+    constexpr int walVersion = 2;
+    if (header[18] == walVersion || header[19] == walVersion)
+        return std::nullopt;
+    return QByteArray(header + 24, 16) + QByteArray(header + 92, 8);
+}
+
+QByteArray Connection::stampAfterOwnCommit(const QByteArray& before) {
+    QByteArray after = before;
+    if (after.size() != 24)
+        return after;
+    // The counter at offset 24 of the header, the version it is valid for at 92, and the writer's version at 96.
+    const quint32 counter = qFromBigEndian<quint32>(before.constData()) + 1;
+    qToBigEndian(counter, after.data());
+    qToBigEndian(counter, after.data() + 16);
+    qToBigEndian(quint32(sqlite3_libversion_number()), after.data() + 20);
+    return after;
 }
 
 Statement::Statement(Connection& db, std::string_view sql, Lifetime lifetime)

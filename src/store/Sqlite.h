@@ -58,6 +58,15 @@ public:
     // A number that changes whenever another connection has committed to the file since it was last asked, and
     // never for this connection's own commits; nothing when it can't be read.
     std::optional<qint64> dataVersion();
+    // Inside a transaction that has read the file and written nothing: the header bytes that SQLite itself compares
+    // to learn whether another connection has changed the file since (the change counter, the page count, the free
+    // list, and the version the page count is valid for). Every commit in rollback-journal mode changes them. Nothing
+    // in write-ahead-log mode, whose commits leave them alone, outside such a transaction, or when the read fails.
+    // beforeOwnWrites: inside a write transaction that has written nothing yet, the stamp of the file as committed.
+    std::optional<QByteArray> changeStamp(bool beforeOwnWrites = false);
+    // The stamp that a commit of this library turns `before` into when it changes no page of the file's size or
+    // free list (a row updated in place): the change counter one up, and this version of SQLite as its writer.
+    static QByteArray stampAfterOwnCommit(const QByteArray& before);
 
     // The code and the kind of the last failure on this connection; a later success doesn't clear them.
     int lastFailureCode() const { return m_lastFailure; }

@@ -4,7 +4,6 @@
 
 #include "common/Texts.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -17,20 +16,37 @@ constexpr int shownNameLength = 8;
 namespace PageRules {
 
 std::optional<qint16> readPageNumber(const QString& text, const QLocale& locale) {
-    const QRegularExpression pattern(
-        QStringLiteral("^([+-]?)([0-9]*)(?:%1([0-9]*))?$").arg(QRegularExpression::escape(locale.decimalPoint())));
-    const auto match = pattern.match(text.trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString whole = match.captured(2);
-    const QString fraction = match.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
+    // Read by hand rather than by a regular expression: the box is read on every page change, and compiling a
+    // pattern each time cost more than the rest of the rule.
+    const QStringView trimmed = QStringView(text).trimmed();
+    qsizetype at = 0;
+    const auto digitsFrom = [&](qsizetype from) {
+        qsizetype end = from;
+        while (end < trimmed.size() && trimmed[end] >= u'0' && trimmed[end] <= u'9')
+            ++end;
+        return end;
+    };
+    QStringView sign;
+    if (at < trimmed.size() && (trimmed[at] == u'+' || trimmed[at] == u'-'))
+        sign = trimmed.mid(at++, 1);
+    const qsizetype wholeEnd = digitsFrom(at);
+    const QStringView whole = trimmed.mid(at, wholeEnd - at);
+    at = wholeEnd;
+    QStringView fraction;
+    const QString point = locale.decimalPoint();
+    if (at < trimmed.size() && !point.isEmpty() && trimmed.mid(at).startsWith(point)) {
+        at += point.size();
+        const qsizetype fractionEnd = digitsFrom(at);
+        fraction = trimmed.mid(at, fractionEnd - at);
+        at = fractionEnd;
+    }
+    if (at != trimmed.size() || (whole.isEmpty() && fraction.isEmpty()))
         return std::nullopt;
     // Parsed from a canonical spelling so that the user's separator never confuses the conversion.
     bool ok = false;
-    const double value = QString(match.captured(1) + (whole.isEmpty() ? QStringLiteral("0") : whole) +
-                                 QStringLiteral(".") + (fraction.isEmpty() ? QStringLiteral("0") : fraction))
-                             .toDouble(&ok);
+    const QString canonical = sign.toString() + (whole.isEmpty() ? QStringLiteral("0") : whole.toString()) +
+                              QStringLiteral(".") + (fraction.isEmpty() ? QStringLiteral("0") : fraction.toString());
+    const double value = canonical.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     // Halves go to the even neighbour. remainder() is exact and ties to even whatever the rounding mode, so no

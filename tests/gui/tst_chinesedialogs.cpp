@@ -98,7 +98,7 @@ private Q_SLOTS:
     // With Qt's own translation, loaded as main() loads it: the boxes, and Qt's other texts such as a text
     // box's context menu.
     void withQtTranslation() {
-        QVERIFY2(QtTranslation::loadQtTranslation(*qApp), "qt_zh_CN.qm missing from Qt's translations folder");
+        QVERIFY2(QtTranslation::loadQtTranslation(*qApp), "qtbase_zh_CN.qm missing from Qt's translations folder");
         languageChangeDelivered();
         QVERIFY(QtTranslation::qtSpeaksChinese());
         everyBoxSpeaksChinese();

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void twoCopiesCreateTogether();
     void countsAndPagesInIdOrder();
     void pageReadAcrossGapsInIds();
+    void countOfEveryStateOfTheFile();
     void savedPositionWrites();
     void configWithoutRow();
     void clearAllAndDeleteAllUsers();
@@ -264,6 +265,80 @@ void TestLocalStore::pageReadAcrossGapsInIds() {
             QCOMPARE(userNumbers(*ranged), expected);
         }
     }
+}
+
+void TestLocalStore::countOfEveryStateOfTheFile() {
+    // Every event opens the file afresh and counts inside its read transaction; whatever happened to the file in
+    // between (a commit by another program that leaves its size alone, a write-ahead log, the other way back), the
+    // count is the file's count now, and a transaction that has written reads its own users.
+    addUsers(path(), 25);
+    const auto countAsStored = [this] {
+        LocalStore store(path());
+        const Sqlite::ReadTransaction snapshot(store.connection());
+        return snapshot.isActive() ? store.userCount() : std::nullopt;
+    };
+    const struct {
+        const char* change;
+        int users;
+    } steps[] = {
+        {"", 25},
+        {"", 25},
+        {"INSERT INTO allusers (userid) VALUES ('one more')", 26},
+        {"DELETE FROM allusers WHERE userid = 'U3'", 25},
+        {"UPDATE allusers SET username = 'renamed' WHERE userid = 'U4'", 25},
+        {"PRAGMA journal_mode = WAL", 25},
+        {"INSERT INTO allusers (userid) VALUES ('logged')", 26},
+        {"DELETE FROM allusers WHERE userid = 'logged'", 25},
+        {"PRAGMA journal_mode = DELETE", 25},
+        {"DELETE FROM allusers WHERE userid = 'U5'", 24},
+        {"DELETE FROM allusers", 0},
+    };
+    for (const auto& step : steps) {
+        if (*step.change)
+            QVERIFY2(execOn(path(), step.change), step.change);
+        QCOMPARE(StoreFile::scalar(path(), "SELECT count(*) FROM allusers"), step.users);
+        QCOMPARE(countAsStored(), std::optional<qint64>(step.users));
+        QCOMPARE(countAsStored(), std::optional<qint64>(step.users));
+    }
+    // A saved slot changes no user: the count before it stands after its commit, and not a moment past another's.
+    addUsers(path(), 5);
+    QCOMPARE(countAsStored(), std::optional<qint64>(5));
+    int users = 5;
+    for (const bool othersAfter : {false, true, false}) {
+        {
+            LocalStore store(path());
+            Sqlite::Transaction own(store.connection());
+            QVERIFY(own.isActive() && store.saveSlot(3) && own.commit());
+            if (othersAfter) {
+                QVERIFY(execOn(path(), "INSERT INTO allusers (userid) VALUES ('after the slot')"));
+                ++users;
+            }
+            store.keepUserCountThroughOwnCommit();
+        }
+        QCOMPARE(countAsStored(), std::optional<qint64>(users));
+        QCOMPARE(StoreFile::scalar(path(), "SELECT goid FROM myconfig"), 3);
+    }
+    {
+        // A slot saved but rolled back leaves nothing to keep, whoever commits next.
+        LocalStore store(path());
+        {
+            Sqlite::Transaction own(store.connection());
+            QVERIFY(own.isActive() && store.saveSlot(4));
+        }
+        QVERIFY(execOn(path(), "INSERT INTO allusers (userid) VALUES ('after the rollback')"));
+        store.keepUserCountThroughOwnCommit();
+    }
+    QCOMPARE(countAsStored(), std::optional<qint64>(users + 1));
+
+    // An import counts inside its own write transaction, the users it has added included.
+    QVERIFY(execOn(path(), "DELETE FROM allusers"));
+    addUsers(path(), 3);
+    QCOMPARE(countAsStored(), std::optional<qint64>(3));
+    LocalStore store(path());
+    const Sqlite::Transaction writing(store.connection());
+    QVERIFY(writing.isActive());
+    QVERIFY(store.connection().exec("INSERT INTO allusers (userid) VALUES ('pending')"));
+    QCOMPARE(store.userCount(), std::optional<qint64>(4));
 }
 
 void TestLocalStore::savedPositionWrites() {

@@ -5,6 +5,10 @@
 #include <QMouseEvent>
 
 void ClickableLabel::setBackground(const QColor& colour) {
+    // Every page change puts all forty labels back to their colours, most of which they have already: a palette
+    // set again is resolved against the window's and sent to the label's children all the same.
+    if (autoFillBackground() && background() == colour)
+        return;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour);
     setPalette(palette);

@@ -89,6 +89,8 @@ void PageController::saveSlot(int slot, CustomerFinder& finder) {
     // changed the file too.
     if (!finder.keepThrough(store, [&] { return store.saveSlot(slot); }))
         m_dialogs.tell(store.errorMessage());
+    else
+        store.keepUserCountThroughOwnCommit();
 }
 
 qint64 PageController::firstIndexShown() const {
