@@ -69,13 +69,21 @@ bool FindIndex::holds(QStringView text, std::initializer_list<QByteArrayView> fi
 
 void FindIndex::reserve(qsizetype users, qsizetype bytes) {
     m_starts.reserve(static_cast<size_t>(users));
+    m_ids.reserve(static_cast<size_t>(users));
     m_text.reserve(bytes);
 }
 
-void FindIndex::append(QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
+void FindIndex::squeeze() {
+    m_text.squeeze();
+    m_starts.shrink_to_fit();
+    m_ids.shrink_to_fit();
+}
+
+void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
                        QByteArrayView address) {
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
+    m_ids.push_back(id);
     for (QByteArrayView field : {userNumber, name, assetNumber, address}) {
         appendFolded(m_text, field);
         m_text.append('\0');
