@@ -66,6 +66,11 @@ public:
     // Stops the statement running on this connection as soon as it can (it fails with SQLITE_INTERRUPT). Safe from
     // another thread, as long as the connection is neither opened nor closed meanwhile.
     void interrupt();
+    // Gives the pages it keeps in memory, and doesn't need now, back to the heap.
+    void releaseMemory() {
+        if (m_db)
+            sqlite3_db_release_memory(m_db);
+    }
     // A number that changes whenever another connection has committed to the file since it was last asked, and
     // never for this connection's own commits; nothing when it can't be read.
     std::optional<qint64> dataVersion();

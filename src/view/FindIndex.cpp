@@ -69,7 +69,6 @@ bool FindIndex::holds(QStringView text, std::initializer_list<QByteArrayView> fi
 
 void FindIndex::reserve(qsizetype users, qsizetype bytes) {
     m_starts.reserve(static_cast<size_t>(users));
-    m_ids.reserve(static_cast<size_t>(users));
     m_text.reserve(bytes);
 }
 
@@ -81,9 +80,19 @@ void FindIndex::squeeze() {
 
 void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
                        QByteArrayView address) {
+    // Ids nearly always follow each other without a gap: they are kept one by one only from the first gap on.
+    const qsizetype position = size();
+    if (position == 0)
+        m_firstId = id;
+    else if (m_ids.empty() && id != m_firstId + position) {
+        m_ids.reserve(m_starts.capacity());
+        for (qsizetype i = 0; i < position; ++i)
+            m_ids.push_back(m_firstId + i);
+    }
+    if (!m_ids.empty())
+        m_ids.push_back(id);
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
-    m_ids.push_back(id);
     for (QByteArrayView field : {userNumber, name, assetNumber, address}) {
         appendFolded(m_text, field);
         m_text.append('\0');

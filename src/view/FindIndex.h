@@ -32,7 +32,9 @@ public:
     // How many users it holds.
     qsizetype size() const { return static_cast<qsizetype>(m_starts.size()); }
     // The id of the user at a position in id order (from 0).
-    qint64 idAt(qsizetype position) const { return m_ids[static_cast<size_t>(position)]; }
+    qint64 idAt(qsizetype position) const {
+        return m_ids.empty() ? m_firstId + position : m_ids[static_cast<size_t>(position)];
+    }
     void reserve(qsizetype users, qsizetype bytes);
     // Gives back what reserve() took beyond what was appended.
     void squeeze();
@@ -47,8 +49,9 @@ private:
     qsizetype search(const QByteArray& needle, qsizetype from, qsizetype to) const;
     qsizetype userAt(qsizetype offset) const;
 
-    QByteArray m_text;                         // each user's four fields, each one followed by a NUL
-    std::vector<qsizetype> m_starts;           // where each user's fields begin in m_text
-    std::vector<qint64> m_ids;                 // each user's id
+    QByteArray m_text;               // each user's four fields, each one followed by a NUL
+    std::vector<qsizetype> m_starts; // where each user's fields begin in m_text
+    qint64 m_firstId = 0;
+    std::vector<qint64> m_ids;                 // each user's id; empty while they follow the first one without a gap
     std::array<qsizetype, 256> m_byteCounts{}; // how often each byte stands in m_text
 };

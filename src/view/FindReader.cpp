@@ -52,7 +52,10 @@ void FindReader::start() {
     Sqlite::Connection& db = m_db;
     m_stop.store(false);
     m_read = Read();
-    m_thread = std::thread([this, &db] { m_read = readUsers(db, m_storePath, m_stop); });
+    m_thread = std::thread([this, &db] {
+        m_read = readUsers(db, m_storePath, m_stop);
+        db.releaseMemory(); // the pages read are no use to the checks of a match
+    });
 }
 
 FindReader::Read FindReader::take() {

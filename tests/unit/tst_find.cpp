@@ -225,6 +225,18 @@ private Q_SLOTS:
         QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(1));
     }
 
+    // Users deleted before and after others: each match is checked against the user with its own id.
+    void matchCheckedByIdAcrossGaps() {
+        const QString path = m_dir.filePath(u"gaps.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        QVERIFY(StoreFile::execOn(path, "DELETE FROM allusers WHERE id IN (2, 4)"));
+        CustomerFinder finder(path);
+        QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
+        QCOMPARE(finder.findNext(u"李四"_s, -1).position.value_or(-1), qsizetype(1));
+        QCOMPARE(finder.findNext(u"赵六"_s, -1).position.value_or(-1), qsizetype(2));
+        QVERIFY(!finder.findNext(u"王五"_s, -1).position);
+    }
+
     // The program's own saving of a slot keeps the file's write lock from its beginning to its commit: looking at
     // the file for the finder in between must not let another program in.
     void ownWriteKeepsTheLock() {
