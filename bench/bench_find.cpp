@@ -192,7 +192,8 @@ int main(int argc, char* argv[]) {
     for (int r = 0; r < rounds; ++r) {
         double ms = -1;
         std::thread reader([&] {
-            Sqlite::Connection db(path, Sqlite::Connection::Open::ReadOnly, LocalStore::busyTimeoutMs);
+            Sqlite::Connection db;
+            FindReader::open(db, path);
             const std::atomic<bool> stop{false};
             const double start = threadCpuMs();
             const FindReader::Read read = FindReader::readUsers(db, path, stop);

@@ -10,37 +10,39 @@ namespace {
 // Folds UTF-8 as the find compares it: ASCII letters to lower case, the full-width forms U+FF01..U+FF5E to their
 // ASCII characters (then lower case), a NUL to U+FFFD; every other byte as it stands. The file holds valid UTF-8
 // (the imports write it through Qt's encoder), so the full-width forms are the three bytes EF BC 81..BF and
-// EF BD 80..9E.
-void appendFolded(QByteArray& out, QByteArrayView utf8) {
+// EF BD 80..9E. Writes at most three bytes for each one read, and returns where it stopped.
+char* foldInto(char* out, QByteArrayView utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
-    // Most bytes stand as they are: they go over in runs, and only the few that fold are handled one by one.
-    qsizetype run = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char b = bytes[i];
-        if (!((b >= 'A' && b <= 'Z') || b == 0 || b == 0xEF))
+        if (b != 0 && b != 0xEF) { // nearly every byte: one comparison more for the capitals
+            *out++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
             continue;
-        out.append(utf8.data() + run, i - run);
-        run = i + 1;
+        }
         if (b == 0) {
-            out.append("\xEF\xBF\xBD", 3);
-        } else if (b != 0xEF) {
-            out.append(static_cast<char>(b - 'A' + 'a'));
-        } else if (i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
+            std::memcpy(out, "\xEF\xBF\xBD", 3);
+            out += 3;
+            continue;
+        }
+        if (i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
             const unsigned code = 0xFF00u + (bytes[i + 1] == 0xBD ? 0x40u : 0u) + (bytes[i + 2] - 0x80u);
             if (code >= 0xFF01u && code <= 0xFF5Eu) {
                 const unsigned ascii = code - 0xFF01u + 0x21u;
-                out.append(static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii));
+                *out++ = static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii);
                 i += 2;
-                run = i + 1;
-            } else {
-                run = i; // another character: it goes over with the run
+                continue;
             }
-        } else {
-            run = i;
         }
+        *out++ = static_cast<char>(b); // another character: its bytes go over as they stand
     }
-    out.append(utf8.data() + run, size - run);
+    return out;
+}
+
+void appendFolded(QByteArray& out, QByteArrayView utf8) {
+    const qsizetype old = out.size();
+    out.resize(old + 3 * utf8.size());
+    out.resize(foldInto(out.data() + old, utf8) - out.constData());
 }
 
 } // namespace
@@ -93,12 +95,17 @@ void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name
         m_ids.push_back(id);
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
+    // Room for the worst case, given back at once: one resize rather than an append per run of bytes.
+    m_text.resize(start + 3 * (userNumber.size() + name.size() + assetNumber.size() + address.size()) + 4);
+    char* const begin = m_text.data();
+    char* out = begin + start;
     for (QByteArrayView field : {userNumber, name, assetNumber, address}) {
-        appendFolded(m_text, field);
-        m_text.append('\0');
+        out = foldInto(out, field);
+        *out++ = '\0';
     }
-    for (qsizetype i = start; i < m_text.size(); ++i)
-        ++m_byteCounts[static_cast<unsigned char>(m_text[i])];
+    m_text.resize(out - begin);
+    for (const char* at = begin + start; at < out; ++at)
+        ++m_byteCounts[static_cast<unsigned char>(*at)];
 }
 
 qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype to) const {
@@ -111,6 +118,8 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
         if (m_byteCounts[static_cast<unsigned char>(needle[i])] <
             m_byteCounts[static_cast<unsigned char>(needle[rare])])
             rare = i;
+    if (m_byteCounts[static_cast<unsigned char>(needle[rare])] == 0)
+        return -1; // a byte that stands nowhere: no need to look
     const char* text = m_text.constData();
     const char* end = text + to - (length - 1 - rare); // the rare byte can't stand later than this
     for (const char* at = text + from + rare; at < end;) {

@@ -4,6 +4,7 @@
 
 #include "common/Paging.h"
 #include "store/LocalStore.h"
+#include "store/ReadAheadVfs.h"
 
 #include <QFileInfo>
 
@@ -31,6 +32,10 @@ FindReader::~FindReader() {
     stop();
 }
 
+bool FindReader::open(Sqlite::Connection& db, const QString& storePath) {
+    return db.open(storePath, Sqlite::Connection::Open::ReadOnly, LocalStore::busyTimeoutMs, ReadAheadVfs::name());
+}
+
 StoreFailure FindReader::failureOf(Sqlite::Connection& db) {
     if (!db.isOpen())
         return db.failure() == StoreFailure::WriteFailed ? StoreFailure::CannotOpen : db.failure();
@@ -48,7 +53,7 @@ void FindReader::start() {
         return;
     // Opened here, on the finder's thread, so that stop() never interrupts a connection that is being opened.
     if (!m_db.isOpen())
-        m_db.open(m_storePath, Sqlite::Connection::Open::ReadOnly, LocalStore::busyTimeoutMs);
+        open(m_db, m_storePath);
     Sqlite::Connection& db = m_db;
     m_stop.store(false);
     m_read = Read();

@@ -60,6 +60,8 @@ public:
     // The store's failure for the last failure on `db`.
     static StoreFailure failureOf(Sqlite::Connection& db);
 
+    // Opens `db` on the file as the finder reads it: read-only, through the VFS that reads ahead.
+    static bool open(Sqlite::Connection& db, const QString& storePath);
     // One read of the first users the page box can reach, in id order, on `db` (a connection open on the file),
     // until `stop` is set. The work of the reading thread.
     static Read readUsers(Sqlite::Connection& db, const QString& storePath, const std::atomic<bool>& stop);
