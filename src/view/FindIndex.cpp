@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define MARVOLEN_PAIR_SCAN 1
+#endif
 
 namespace {
 
@@ -44,6 +48,39 @@ void appendFolded(QByteArray& out, QByteArrayView utf8) {
     out.resize(old + 3 * utf8.size());
     out.resize(foldInto(out.data() + old, utf8) - out.constData());
 }
+
+#if MARVOLEN_PAIR_SCAN
+// The first start in [from, last] where the needle's bytes at `first` and `second` both stand, and then the whole
+// needle; -1 when there is none. Looks at 32 starts at once, so a byte that stands at nearly every other place costs
+// no call per place. Every load stays inside the text: last + second + 31 lies before the needle's end.
+__attribute__((target("avx2"))) qsizetype pairScan(const char* text, QByteArrayView needle, qsizetype first,
+                                                   qsizetype second, qsizetype from, qsizetype last) {
+    const __m256i a = _mm256_set1_epi8(needle[first]);
+    const __m256i b = _mm256_set1_epi8(needle[second]);
+    const auto size = static_cast<size_t>(needle.size());
+    qsizetype start = from;
+    for (; start + 31 <= last; start += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + first));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + second));
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b))));
+        for (; mask; mask &= mask - 1) {
+            const qsizetype at = start + __builtin_ctz(mask);
+            if (std::memcmp(text + at, needle.data(), size) == 0)
+                return at;
+        }
+    }
+    for (; start <= last; ++start)
+        if (std::memcmp(text + start, needle.data(), size) == 0)
+            return start;
+    return -1;
+}
+
+bool hasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 
 } // namespace
 
@@ -118,9 +155,27 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
         if (m_byteCounts[static_cast<unsigned char>(needle[i])] <
             m_byteCounts[static_cast<unsigned char>(needle[rare])])
             rare = i;
-    if (m_byteCounts[static_cast<unsigned char>(needle[rare])] == 0)
+    const auto count = [&](qsizetype i) { return m_byteCounts[static_cast<unsigned char>(needle[i])]; };
+    if (count(rare) == 0)
         return -1; // a byte that stands nowhere: no need to look
     const char* text = m_text.constData();
+    if (to - from < length)
+        return -1;
+#if MARVOLEN_PAIR_SCAN
+    // A rare byte that still stands every few hundred bytes or more often: two of the needle's bytes at once, the
+    // rarest and the rarest of the rest (the farthest from it among equals), looked for side by side.
+    if (length > 1 && count(rare) > m_text.size() / 256 && hasAvx2()) {
+        qsizetype second = rare == 0 ? 1 : 0;
+        for (qsizetype i = 0; i < length; ++i) {
+            if (i == rare)
+                continue;
+            const auto distance = [&](qsizetype j) { return j > rare ? j - rare : rare - j; };
+            if (count(i) < count(second) || (count(i) == count(second) && distance(i) > distance(second)))
+                second = i;
+        }
+        return pairScan(text, needle, std::min(rare, second), std::max(rare, second), from, to - length);
+    }
+#endif
     const char* end = text + to - (length - 1 - rare); // the rare byte can't stand later than this
     for (const char* at = text + from + rare; at < end;) {
         const auto* found = static_cast<const char*>(std::memchr(at, needle[rare], static_cast<size_t>(end - at)));
