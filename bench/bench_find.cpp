@@ -76,6 +76,14 @@ struct Window {
         , findItem(window.findChild<QAction*>(QStringLiteral("findUser")))
         , pageBox(window.findChild<QLineEdit*>(QStringLiteral("page"))) {}
 
+    // The store's page shown in the window, once the window is on the screen. False when either failed.
+    bool show() {
+        if (!window.load())
+            return false;
+        window.show();
+        return waitUntilExposed(window);
+    }
+
     // Milliseconds; negative when the find didn't give what it should (expected: the user number copied, empty for
     // no match).
     double find(const QString& text, const QString& expected) {
@@ -123,13 +131,8 @@ bool row(const char* figure, const std::vector<double>& values, double limitMedi
 // same window built and loaded but never shown, so that nothing is read for the find.
 int memoryChild(const QString& path, bool withIndex) {
     Window w(path);
-    if (!w.window.load())
+    if (withIndex ? !w.show() || w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)) < 0 : !w.window.load())
         return 2;
-    if (withIndex) {
-        w.window.show();
-        if (!waitUntilExposed(w.window) || w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)) < 0)
-            return 2;
-    }
     runEvents(200);
     return 0;
 }
@@ -152,10 +155,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> afterStart;
     for (int r = 0; r < rounds; ++r) {
         Window w(path);
-        if (!w.window.load())
-            return 2;
-        w.window.show();
-        if (!waitUntilExposed(w.window))
+        if (!w.show())
             return 2;
         runEvents(100);
         afterStart.push_back(w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)));
@@ -166,10 +166,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> afterImport;
     {
         Window w(path);
-        if (!w.window.load())
-            return 2;
-        w.window.show();
-        if (!waitUntilExposed(w.window))
+        if (!w.show())
             return 2;
         const QString report = sameUsersReport(1000);
         for (int r = 0; r < rounds; ++r) {
@@ -226,10 +223,7 @@ int main(int argc, char* argv[]) {
         {"later find, match on the first page", QStringLiteral("某路7号"), benchUserNumber(7)},
     };
     Window w(path);
-    if (!w.window.load())
-        return 2;
-    w.window.show();
-    if (!waitUntilExposed(w.window) || w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)) < 0)
+    if (!w.show() || w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)) < 0)
         return 2;
     for (const auto& kind : kinds) {
         std::vector<double> ms;
