@@ -49,13 +49,11 @@ bool CustomerFinder::isCurrent() {
 }
 
 QString CustomerFinder::readIfChanged() {
-    bool waited = false;
-    if (m_reader.isReading()) {
+    if (m_reader.isReading())
         takeRead(); // the read ahead, waited for rather than made again
-        waited = true;
-    }
-    // A read that has just failed is told, not repeated at once.
-    if (!(waited && !m_index) && !isCurrent()) {
+    // Read (again) when nothing is read, when the read ahead failed (a journal that the next writer rolls back, say)
+    // or when the file has changed since.
+    if (!isCurrent()) {
         drop();
         takeRead();
     }

@@ -225,6 +225,20 @@ private Q_SLOTS:
         QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(1));
     }
 
+    // The read ahead failed (here the file was not yet a database; a journal that only a writer can roll back
+    // would do the same): a find reads again rather than tell an old failure.
+    void failedReadAheadIsMadeAgain() {
+        const QString path = m_dir.filePath(u"late.mdb"_s);
+        FileChecks::writeFile(path, QByteArray("not a database yet. ").repeated(200));
+        CustomerFinder finder(path);
+        finder.readAhead();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::copy(m_path, path));
+        const CustomerFinder::Result found = finder.findNext(u"张三"_s, -1);
+        QCOMPARE(found.storeFailure, QString());
+        QCOMPARE(found.position.value_or(-1), qsizetype(0));
+    }
+
     // Users deleted before and after others: each match is checked against the user with its own id.
     void matchCheckedByIdAcrossGaps() {
         const QString path = m_dir.filePath(u"gaps.mdb"_s);
