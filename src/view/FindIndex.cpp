@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define MARVOLEN_PAIR_SCAN 1
@@ -18,7 +21,24 @@ namespace {
 char* foldInto(char* out, QByteArrayView utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none of them folds: no capital, no NUL, no lead byte of a full-width form.
+    const __m128i capitalShift = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
+    const __m128i capitalLimit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xEF));
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i capital = _mm_cmpgt_epi8(capitalLimit, _mm_add_epi8(v, capitalShift));
+        const __m128i special =
+            _mm_or_si128(capital, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, lead)));
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        out += 16;
+    }
+#endif
+    for (; i < size; ++i) {
         const unsigned char b = bytes[i];
         if (b != 0 && b != 0xEF) { // nearly every byte: one comparison more for the capitals
             *out++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
