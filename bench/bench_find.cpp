@@ -3,91 +3,236 @@
 // Finding a customer among the largest list the page box can reach, through the real window: from the text entered
 // (the input box answered) to the match shown and its user number copied and saved, or to the message that nothing
 // matched.
-//   build/bench/bench_find   prints the median and 90th percentile per kind of text; fails above 20 ms median.
-// The first find after the file changed reads the users' fields into memory; that figure is printed on its own.
+//   first find, 100 ms after the window maps and 100 ms after an import's final message closes  <= 30 ms
+//   reading the users' fields for the find: CPU time of the reading thread                       <= 80 ms
+//   peak memory of the program with the fields read, above the program without them            <= 50 MB
+//   later finds, per kind of text                                                      <= 2 ms median
+// Latencies and CPU times are given as median and 90th percentile over 20 rounds or more. The peak memory is
+// measured in child processes (this program started again), each with its own peak.
 
 #include "../tests/support/ScriptedDialogs.h"
 #include "BenchSeed.h"
 #include "BenchStats.h"
+#include "BenchSummary.h"
+#include "SelfChild.h"
 #include "app/MainWindow.h"
-#include "view/widgets/ClickableLabel.h"
+#include "common/Paging.h"
+#include "view/FindReader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <algorithm>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
+#include <ctime>
+#include <limits>
 
 namespace {
 
-constexpr double limitMs = 20.0;
+constexpr int rounds = 21;
+constexpr double unjudged = std::numeric_limits<double>::infinity();
+
+// The bench's users: number 03 + eight digits, name 用户名称很长的第N号, asset number ZCN, address
+// 广东省Kestrava市某区某路N号.
+const QString nearTheEnd = QStringLiteral("ＺＣ３２７６６０");
+const qint64 nearTheEndPosition = 327660;
+
+// Lets the event loop run for a while, as the program's would while the operator looks at the window.
+void runEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntilExposed(QWidget& window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        runEvents(1);
+    return window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A window on the store with its scripted dialogs, and its find timed from the answered input box to the match
+// shown (or the message told).
+struct Window {
+    ScriptedDialogs dialogs;
+    MainWindow window;
+    QAction* findItem;
+    QLineEdit* pageBox;
+
+    explicit Window(const QString& path)
+        : window(&dialogs, path)
+        , findItem(window.findChild<QAction*>(QStringLiteral("findUser")))
+        , pageBox(window.findChild<QLineEdit*>(QStringLiteral("page"))) {}
+
+    // The store's page shown in the window, once the window is on the screen. False when either failed.
+    bool show() {
+        if (!window.load())
+            return false;
+        window.show();
+        return waitUntilExposed(window);
+    }
+
+    // Milliseconds; negative when the find didn't give what it should (expected: the user number copied, empty for
+    // no match).
+    double find(const QString& text, const QString& expected) {
+        dialogs.inputs = {text};
+        dialogs.shown.clear();
+        QGuiApplication::clipboard()->clear();
+        QElapsedTimer t;
+        t.start();
+        findItem->trigger();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const QString copied = QGuiApplication::clipboard()->text();
+        const bool told = !dialogs.told().isEmpty();
+        if (expected.isEmpty() ? !told : (told || copied != expected)) {
+            std::fprintf(stderr, "find %s: copied %s, told %d\n", qPrintable(text), qPrintable(copied), int(told));
+            return -1;
+        }
+        return ms;
+    }
+};
+
+// A report of the first `lines` users as the store holds them: importing it changes no value, only the file.
+QString sameUsersReport(int lines) {
+    QString text = QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\n");
+    for (int i = 0; i < lines; ++i)
+        text += benchUserNumber(i) + u'\t' + QStringLiteral("用户名称很长的第%1号").arg(i) + u'\t' +
+                QStringLiteral("ZC%1").arg(i) + u'\t' + QStringLiteral("广东省Kestrava市某区某路%1号").arg(i) + u'\t' +
+                QStringLiteral("113.%1").arg(i % 1000000, 6, 10, QLatin1Char('0')) + u'\t' +
+                QStringLiteral("23.%1").arg(i % 1000000, 6, 10, QLatin1Char('0')) + u"\r\n";
+    return text;
+}
+
+bool row(const char* figure, const std::vector<double>& values, double limitMedian, double limitP90,
+         const char* unit = "ms") {
+    for (double v : values)
+        if (v < 0)
+            return summaryRow(figure, -1, unit, noAnchor, limitMedian) && false;
+    const QByteArray median = QByteArray(figure) + ", median";
+    const QByteArray p90 = QByteArray(figure) + ", p90";
+    const bool a = summaryRow(median.constData(), percentile(values, 0.5), unit, noAnchor, limitMedian);
+    const bool b = summaryRow(p90.constData(), percentile(values, 0.9), unit, noAnchor, limitP90);
+    return a && b;
+}
+
+// The child that measures the program's peak memory: the window shown and a find made (the fields read), or the
+// same window built and loaded but never shown, so that nothing is read for the find.
+int memoryChild(const QString& path, bool withIndex) {
+    Window w(path);
+    if (withIndex ? !w.show() || w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)) < 0 : !w.window.load())
+        return 2;
+    runEvents(200);
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     offscreenUnlessTold();
     QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--memory-child") == 0)
+        return memoryChild(QFile::decodeName(argv[2]), qstrcmp(argv[3], "with") == 0);
+
     QTemporaryDir dir;
     const QString path = seedLargestStore(dir);
     if (path.isEmpty())
         return 2;
+    bool met = true;
 
-    ScriptedDialogs dialogs;
-    MainWindow window(&dialogs, path);
-    if (!window.load())
-        return 2;
-    auto* pageBox = window.findChild<QLineEdit*>(QStringLiteral("page"));
-    auto* findItem = window.findChild<QAction*>(QStringLiteral("findUser"));
-    if (!findItem)
-        return 2;
-    const auto find = [&](const QString& text) {
-        dialogs.inputs = {text};
-        dialogs.shown.clear();
-        QElapsedTimer t;
-        t.start();
-        findItem->trigger();
-        return double(t.nsecsElapsed()) / 1e6;
-    };
+    // The first find, 100 ms after a fresh window maps.
+    std::vector<double> afterStart;
+    for (int r = 0; r < rounds; ++r) {
+        Window w(path);
+        if (!w.show())
+            return 2;
+        runEvents(100);
+        afterStart.push_back(w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)));
+    }
+    met = row("first find 100 ms after the window maps", afterStart, 30, 30) && met;
 
-    // The bench's users: number 03 + eight digits, name 用户名称很长的第N号, asset number ZCN, address
-    // 广东省Kestrava市某区某路N号.
-    const double coldMs = find(QStringLiteral("不存在的用户"));
-    std::printf("first find, the fields read from the file   %.3f ms\n", coldMs);
+    // The first find, 100 ms after a report import's final message closes.
+    std::vector<double> afterImport;
+    {
+        Window w(path);
+        if (!w.show())
+            return 2;
+        const QString report = sameUsersReport(1000);
+        for (int r = 0; r < rounds; ++r) {
+            QGuiApplication::clipboard()->setText(report);
+            w.dialogs.answers = {false}; // the stored users stay; the report's lines overwrite theirs
+            w.dialogs.shown.clear();
+            w.window.findChild<QAction*>(QStringLiteral("tgyjhgfeetr"))->trigger();
+            if (w.dialogs.told().size() != 1) {
+                std::fprintf(stderr, "the import did not finish\n");
+                return 2;
+            }
+            runEvents(100);
+            afterImport.push_back(w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)));
+        }
+    }
+    met = row("first find 100 ms after an import's final message closes", afterImport, 30, 30) && met;
 
+    // The reading thread's CPU time, on a connection of its own as the finder has it.
+    std::vector<double> readCpu;
+    for (int r = 0; r < rounds; ++r) {
+        double ms = -1;
+        std::thread reader([&] {
+            Sqlite::Connection db;
+            FindReader::open(db, path);
+            const std::atomic<bool> stop{false};
+            const double start = threadCpuMs();
+            const FindReader::Read read = FindReader::readUsers(db, path, stop);
+            if (read.index && read.index->size() == maxReachableUsers)
+                ms = threadCpuMs() - start;
+        });
+        reader.join();
+        readCpu.push_back(ms);
+    }
+    met = row("reading the fields for find, CPU of the reader", readCpu, 80, unjudged) && met;
+
+    const auto with = runSelf({"--memory-child", QFile::encodeName(path), "with"});
+    const auto without = runSelf({"--memory-child", QFile::encodeName(path), "without"});
+    met = summaryRow("peak memory with the find's fields read, above without",
+                     with && without ? with->peakMb - without->peakMb : -1, "MB", noAnchor, 50) &&
+          met;
+
+    // Later finds, the fields read; from page 1 with nothing marked each time.
     const struct {
         const char* name;
         QString text;
         QString expected; // the user number copied; empty: nothing matches
     } kinds[] = {
-        {"no match, Chinese", QStringLiteral("不存在的用户"), QString()},
-        {"no match, Latin", QStringLiteral("zzzq"), QString()},
-        {"no match, digits", QStringLiteral("99999999"), QString()},
-        {"no match, every field's beginning", QStringLiteral("广东省kestrava市某区某路999999号"), QString()},
-        {"match near the end", QStringLiteral("ＺＣ３２７６６０"), benchUserNumber(327660)},
-        {"match on the first page", QStringLiteral("某路7号"), benchUserNumber(7)},
+        {"later find, no match, Chinese", QStringLiteral("不存在的用户"), QString()},
+        {"later find, no match, Latin", QStringLiteral("zzzq"), QString()},
+        {"later find, no match, digits", QStringLiteral("99999999"), QString()},
+        {"later find, no match, every field's beginning", QStringLiteral("广东省kestrava市某区某路999999号"),
+         QString()},
+        {"later find, match near the end", nearTheEnd, benchUserNumber(nearTheEndPosition)},
+        {"later find, match on the first page", QStringLiteral("某路7号"), benchUserNumber(7)},
     };
-    bool allFast = true;
-    constexpr int runs = 41;
+    Window w(path);
+    if (!w.show() || w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)) < 0)
+        return 2;
     for (const auto& kind : kinds) {
         std::vector<double> ms;
-        ms.reserve(runs);
-        for (int r = 0; r < runs; ++r) {
-            pageBox->setText(QStringLiteral("1")); // from page 1, nothing marked
-            pageBox->setText(QStringLiteral("x"));
-            ms.push_back(find(kind.text));
-            const QString copied = QGuiApplication::clipboard()->text();
-            const bool told = !dialogs.told().isEmpty();
-            if (kind.expected.isEmpty() ? !told : (told || copied != kind.expected)) {
-                std::fprintf(stderr, "%s: copied %s, told %d\n", kind.name, qPrintable(copied), int(told));
-                return 2;
-            }
-            QGuiApplication::clipboard()->clear();
+        for (int r = 0; r < 41; ++r) {
+            w.pageBox->setText(QStringLiteral("1")); // from page 1, nothing marked
+            w.pageBox->setText(QStringLiteral("x"));
+            ms.push_back(w.find(kind.text, kind.expected));
         }
-        allFast = printTimings(kind.name, 36, ms) <= limitMs && allFast;
+        met = row(kind.name, ms, 2, unjudged) && met;
     }
-    std::printf("limit: median <= %.1f ms: %s\n", limitMs, allFast ? "met" : "NOT MET");
-    return allFast ? 0 : 1;
+    return met ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -297,6 +298,13 @@ void MainWindow::showAboutSoftware() {
 
 void MainWindow::showAboutAuthor() {
     m_dialogs->tell(Texts::aboutAuthor);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The users' fields are read for the find while the operator looks at the window, so that the first Ctrl+F
+    // meets them read; from the event loop, once the window has gone to the screen.
+    QTimer::singleShot(0, this, [this] { m_find->finder().readAhead(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

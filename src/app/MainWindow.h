@@ -74,6 +74,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setTitle(const QString& title) override { setWindowTitle(title); }

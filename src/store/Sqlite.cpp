@@ -85,7 +85,8 @@ bool Connection::open(const QString& path, Open mode, int busyTimeoutMs, const c
     keepFreedConnectionMemory();
     skipMemoryStatistics();
     m_vfs = vfs ? QByteArray(vfs) : QByteArray();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    int flags = (mode == Open::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                SQLITE_OPEN_PRIVATECACHE;
     if (mode == Open::ExistingOrCreate)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, vfs);
@@ -170,6 +171,21 @@ bool Connection::isReadOnly() const {
 
 bool Connection::inTransaction() const {
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+bool Connection::hasMoved() {
+    int moved = 0;
+    return m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+bool Connection::usesWriteAheadLog() {
+    Statement mode(*this, "PRAGMA journal_mode");
+    return mode.isValid() && mode.next() && mode.utf8(0) == QByteArrayView("wal");
+}
+
+void Connection::interrupt() {
+    if (m_db)
+        sqlite3_interrupt(m_db);
 }
 
 std::optional<qint64> Connection::dataVersion() {

@@ -12,7 +12,9 @@
 #include <string_view>
 
 // The one way into the database file: a connection, its prepared statements and its transactions, over SQLite's
-// C API. A connection belongs to the thread that opened it; another thread that needs the file opens its own.
+// C API. A connection is used by one thread at a time: the thread that opened it, or a thread it has been handed to
+// for a stretch of work that the owner waits for before touching it again. Another thread that needs the file at
+// the same time opens its own.
 // Every failure of SQLite, with its own words and extended code, for an operator's report to be diagnosed. Off
 // unless QT_LOGGING_RULES turns it on ("marvolen.store.debug=true" or "marvolen.store=true").
 Q_DECLARE_LOGGING_CATEGORY(storeLog)
@@ -29,8 +31,9 @@ bool failureIsTransient(int resultCode);
 class Connection final {
 public:
     enum class Open {
-        Existing,        // a file that isn't there is an error, never made by the opening
-        ExistingOrCreate // SQLite makes the file when it is missing
+        Existing,         // a file that isn't there is an error, never made by the opening
+        ExistingOrCreate, // SQLite makes the file when it is missing
+        ReadOnly          // an existing file, only read: no journal is ever rolled back or made through it
     };
 
     Connection() = default;
@@ -55,6 +58,19 @@ public:
     bool isReadOnly() const;
     // Whether a transaction is open; a failure inside one may end it (a full disk, say).
     bool inTransaction() const;
+    // Whether the file this connection reads is no longer the one its path names (renamed, deleted or replaced): a
+    // connection kept open for long would otherwise go on reading a file nobody else sees.
+    bool hasMoved();
+    // Whether the file keeps a write-ahead log (as this connection last saw it).
+    bool usesWriteAheadLog();
+    // Stops the statement running on this connection as soon as it can (it fails with SQLITE_INTERRUPT). Safe from
+    // another thread, as long as the connection is neither opened nor closed meanwhile.
+    void interrupt();
+    // Gives the pages it keeps in memory, and doesn't need now, back to the heap.
+    void releaseMemory() {
+        if (m_db)
+            sqlite3_db_release_memory(m_db);
+    }
     // A number that changes whenever another connection has committed to the file since it was last asked, and
     // never for this connection's own commits; nothing when it can't be read.
     std::optional<qint64> dataVersion();

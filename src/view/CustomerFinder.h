@@ -4,19 +4,22 @@
 
 #include "store/LocalStore.h"
 #include "view/FindIndex.h"
+#include "view/FindReader.h"
 
-#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
 
 // Finding a customer by a piece of its user number, name, asset number or address, over the users the page box can
-// reach. The users' fields are read once into a FindIndex and kept while the file is unchanged, so that finding the
-// next match (F3) in a list of a few hundred thousand users takes a few milliseconds.
+// reach. The users' fields are read into a FindIndex on a thread of their own, ahead of the first find and again
+// after each change the program makes, and kept while the file is unchanged, so that a find in a list of a few
+// hundred thousand users takes a few milliseconds from the first one on. A find that comes while they are being read
+// waits for that read.
 //
-// What tells whether the file changed is cheap and can be fooled (a change that keeps the file's size and has its
-// times set back; with a write-ahead log SQLite's change counter stands still), so no match is handed out on its word:
-// the user found is read from the file and must hold the text.
+// Whether the file changed is told by SQLite's data version of the finder's own connection, read in the same
+// transaction as the fields; a file with a write-ahead log is let go between reads and told by its sizes and times,
+// which can be fooled. Either way no match is handed out on that word alone: the user found is read from the file
+// and must hold the text.
 class CustomerFinder final {
 public:
     struct Result {
@@ -31,32 +34,34 @@ public:
     // in the file, the fields are read again and the search made once more; when that one doesn't hold it either,
     // nothing matches.
     Result findNext(QStringView text, qsizetype after);
-    // This program changed the file: the next find reads it again.
+    // Starts reading the users' fields in the background unless they are read, or being read, already.
+    void readAhead();
+    // This program is about to change the file: a read under way is stopped, and nothing read before is used again.
+    void stopReading();
+    // This program changed the file: its users' fields are read afresh, in the background.
     void forget();
     // Runs this program's own change of the saved position (it leaves the users alone) on `store`, in one write
     // transaction. What has been read stays good through it only when it was good once the write lock was held and
     // nobody else committed before the file was looked at after it: anything more is somebody else's change, and
-    // the next find reads the file again. False when the change failed (the store says why).
+    // the fields are read again. False when the change failed (the store says why).
     bool keepThrough(LocalStore& store, const std::function<bool()>& change);
 
 private:
-    // What tells one state of the file from another without reading it: its size and time and the count that
-    // SQLite raises with every commit (without a write-ahead log), and the same of that log.
-    struct Stamp {
-        qint64 size = -1;
-        QDateTime modified;
-        QByteArray changeCounter;
-        qint64 logSize = -1;
-        QDateTime logModified;
-        bool operator==(const Stamp&) const = default;
-    };
-    Stamp stampOfFile() const;
-    // Reads the users' fields when the file has changed since they were read. The store's message on failure.
+    // What the fields read are good for, as far as the finder can tell without reading them again.
+    bool isCurrent();
+    // Makes the index current: waits for a read under way, or reads when the file changed. The failure's message.
     QString readIfChanged();
-    // Whether the user at the position holds the text in the file now: nothing when the file could not be read.
-    std::optional<bool> holdsNow(QStringView text, qsizetype position, QString& failure) const;
+    // Takes what the reading thread read.
+    void takeRead();
+    void drop();
+    enum class Check { Holds, DoesNotHold, Changed, Failed };
+    // Whether the user at the position holds the text in the file now.
+    Check holdsNow(QStringView text, qsizetype position, QString& failure);
 
     QString m_storePath;
+    FindReader m_reader;
     std::optional<FindIndex> m_index;
-    Stamp m_stamp;
+    std::optional<qint64> m_version; // the reader connection's data version that dates m_index
+    FindReader::Stamp m_stamp;       // dates m_index when the file keeps a log (no version)
+    StoreFailure m_readFailure = StoreFailure::None;
 };

@@ -4,44 +4,103 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define MARVOLEN_PAIR_SCAN 1
+#endif
 
 namespace {
 
 // Folds UTF-8 as the find compares it: ASCII letters to lower case, the full-width forms U+FF01..U+FF5E to their
 // ASCII characters (then lower case), a NUL to U+FFFD; every other byte as it stands. The file holds valid UTF-8
 // (the imports write it through Qt's encoder), so the full-width forms are the three bytes EF BC 81..BF and
-// EF BD 80..9E.
-void appendFolded(QByteArray& out, QByteArrayView utf8) {
+// EF BD 80..9E. Writes at most three bytes for each one read, and returns where it stopped.
+char* foldInto(char* out, QByteArrayView utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
-    // Most bytes stand as they are: they go over in runs, and only the few that fold are handled one by one.
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none of them folds: no capital, no NUL, no lead byte of a full-width form.
+    const __m128i capitalShift = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
+    const __m128i capitalLimit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xEF));
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i capital = _mm_cmpgt_epi8(capitalLimit, _mm_add_epi8(v, capitalShift));
+        const __m128i special =
+            _mm_or_si128(capital, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, lead)));
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        out += 16;
+    }
+#endif
+    for (; i < size; ++i) {
         const unsigned char b = bytes[i];
-        if (!((b >= 'A' && b <= 'Z') || b == 0 || b == 0xEF))
+        if (b != 0 && b != 0xEF) { // nearly every byte: one comparison more for the capitals
+            *out++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
             continue;
-        out.append(utf8.data() + run, i - run);
-        run = i + 1;
+        }
         if (b == 0) {
-            out.append("\xEF\xBF\xBD", 3);
-        } else if (b != 0xEF) {
-            out.append(static_cast<char>(b - 'A' + 'a'));
-        } else if (i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
+            std::memcpy(out, "\xEF\xBF\xBD", 3);
+            out += 3;
+            continue;
+        }
+        if (i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
             const unsigned code = 0xFF00u + (bytes[i + 1] == 0xBD ? 0x40u : 0u) + (bytes[i + 2] - 0x80u);
             if (code >= 0xFF01u && code <= 0xFF5Eu) {
                 const unsigned ascii = code - 0xFF01u + 0x21u;
-                out.append(static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii));
+                *out++ = static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii);
                 i += 2;
-                run = i + 1;
-            } else {
-                run = i; // another character: it goes over with the run
+                continue;
             }
-        } else {
-            run = i;
+        }
+        *out++ = static_cast<char>(b); // another character: its bytes go over as they stand
+    }
+    return out;
+}
+
+void appendFolded(QByteArray& out, QByteArrayView utf8) {
+    const qsizetype old = out.size();
+    out.resize(old + 3 * utf8.size());
+    out.resize(foldInto(out.data() + old, utf8) - out.constData());
+}
+
+#if MARVOLEN_PAIR_SCAN
+// The first start in [from, last] where the needle's bytes at `first` and `second` both stand, and then the whole
+// needle; -1 when there is none. Looks at 32 starts at once, so a byte that stands at nearly every other place costs
+// no call per place. Every load stays inside the text: last + second + 31 lies before the needle's end.
+__attribute__((target("avx2"))) qsizetype pairScan(const char* text, QByteArrayView needle, qsizetype first,
+                                                   qsizetype second, qsizetype from, qsizetype last) {
+    const __m256i a = _mm256_set1_epi8(needle[first]);
+    const __m256i b = _mm256_set1_epi8(needle[second]);
+    const auto size = static_cast<size_t>(needle.size());
+    qsizetype start = from;
+    for (; start + 31 <= last; start += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + first));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + second));
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b))));
+        for (; mask; mask &= mask - 1) {
+            const qsizetype at = start + __builtin_ctz(mask);
+            if (std::memcmp(text + at, needle.data(), size) == 0)
+                return at;
         }
     }
-    out.append(utf8.data() + run, size - run);
+    for (; start <= last; ++start)
+        if (std::memcmp(text + start, needle.data(), size) == 0)
+            return start;
+    return -1;
 }
+
+bool hasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 
 } // namespace
 
@@ -72,16 +131,38 @@ void FindIndex::reserve(qsizetype users, qsizetype bytes) {
     m_text.reserve(bytes);
 }
 
-void FindIndex::append(QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
+void FindIndex::squeeze() {
+    m_text.squeeze();
+    m_starts.shrink_to_fit();
+    m_ids.shrink_to_fit();
+}
+
+void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
                        QByteArrayView address) {
+    // Ids nearly always follow each other without a gap: they are kept one by one only from the first gap on.
+    const qsizetype position = size();
+    if (position == 0)
+        m_firstId = id;
+    else if (m_ids.empty() && id != m_firstId + position) {
+        m_ids.reserve(m_starts.capacity());
+        for (qsizetype i = 0; i < position; ++i)
+            m_ids.push_back(m_firstId + i);
+    }
+    if (!m_ids.empty())
+        m_ids.push_back(id);
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
+    // Room for the worst case, given back at once: one resize rather than an append per run of bytes.
+    m_text.resize(start + 3 * (userNumber.size() + name.size() + assetNumber.size() + address.size()) + 4);
+    char* const begin = m_text.data();
+    char* out = begin + start;
     for (QByteArrayView field : {userNumber, name, assetNumber, address}) {
-        appendFolded(m_text, field);
-        m_text.append('\0');
+        out = foldInto(out, field);
+        *out++ = '\0';
     }
-    for (qsizetype i = start; i < m_text.size(); ++i)
-        ++m_byteCounts[static_cast<unsigned char>(m_text[i])];
+    m_text.resize(out - begin);
+    for (const char* at = begin + start; at < out; ++at)
+        ++m_byteCounts[static_cast<unsigned char>(*at)];
 }
 
 qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype to) const {
@@ -94,7 +175,27 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
         if (m_byteCounts[static_cast<unsigned char>(needle[i])] <
             m_byteCounts[static_cast<unsigned char>(needle[rare])])
             rare = i;
+    const auto count = [&](qsizetype i) { return m_byteCounts[static_cast<unsigned char>(needle[i])]; };
+    if (count(rare) == 0)
+        return -1; // a byte that stands nowhere: no need to look
     const char* text = m_text.constData();
+    if (to - from < length)
+        return -1;
+#if MARVOLEN_PAIR_SCAN
+    // A rare byte that still stands every few hundred bytes or more often: two of the needle's bytes at once, the
+    // rarest and the rarest of the rest (the farthest from it among equals), looked for side by side.
+    if (length > 1 && count(rare) > m_text.size() / 256 && hasAvx2()) {
+        qsizetype second = rare == 0 ? 1 : 0;
+        for (qsizetype i = 0; i < length; ++i) {
+            if (i == rare)
+                continue;
+            const auto distance = [&](qsizetype j) { return j > rare ? j - rare : rare - j; };
+            if (count(i) < count(second) || (count(i) == count(second) && distance(i) > distance(second)))
+                second = i;
+        }
+        return pairScan(text, needle, std::min(rare, second), std::max(rare, second), from, to - length);
+    }
+#endif
     const char* end = text + to - (length - 1 - rare); // the rare byte can't stand later than this
     for (const char* at = text + from + rare; at < end;) {
         const auto* found = static_cast<const char*>(std::memchr(at, needle[rare], static_cast<size_t>(end - at)));

@@ -26,11 +26,18 @@ public:
     // compares it: the check of a match against the file as it is now.
     static bool holds(QStringView text, std::initializer_list<QByteArrayView> fields);
 
-    // Adds the next user in id order, its fields in UTF-8 as the file holds them.
-    void append(QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber, QByteArrayView address);
+    // Adds the next user in id order, its id and its fields in UTF-8 as the file holds them.
+    void append(qint64 id, QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
+                QByteArrayView address);
     // How many users it holds.
     qsizetype size() const { return static_cast<qsizetype>(m_starts.size()); }
+    // The id of the user at a position in id order (from 0).
+    qint64 idAt(qsizetype position) const {
+        return m_ids.empty() ? m_firstId + position : m_ids[static_cast<size_t>(position)];
+    }
     void reserve(qsizetype users, qsizetype bytes);
+    // Gives back what reserve() took beyond what was appended.
+    void squeeze();
 
     // The position in id order (from 0) of the first user after `after` whose fields contain the text, going round
     // to the first user after the last; `after` itself comes last. -1 starts at the first user. nullopt when no user
@@ -42,7 +49,9 @@ private:
     qsizetype search(const QByteArray& needle, qsizetype from, qsizetype to) const;
     qsizetype userAt(qsizetype offset) const;
 
-    QByteArray m_text;                         // each user's four fields, each one followed by a NUL
-    std::vector<qsizetype> m_starts;           // where each user's fields begin in m_text
+    QByteArray m_text;               // each user's four fields, each one followed by a NUL
+    std::vector<qsizetype> m_starts; // where each user's fields begin in m_text
+    qint64 m_firstId = 0;
+    std::vector<qint64> m_ids;                 // each user's id; empty while they follow the first one without a gap
     std::array<qsizetype, 256> m_byteCounts{}; // how often each byte stands in m_text
 };

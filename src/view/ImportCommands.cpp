@@ -30,11 +30,14 @@ ImportCommands::ImportCommands(Dialogs& dialogs, ImportWindow& window, Clipboard
 ImportCommands::~ImportCommands() = default;
 
 void ImportCommands::importCopiedReport() {
+    // A read for the finder would hold the import's writes up; it is made again once the import is done.
+    m_finder.stopReading();
     ReportImport(m_dialogs, m_window, m_clipboard, m_storePath).run();
     m_finder.forget();
 }
 
 void ImportCommands::importFromAreaServer() {
+    m_finder.stopReading();
     AreaImport(m_dialogs, m_window, *m_areaPassword, m_storePath).run();
     m_finder.forget();
 }
@@ -42,9 +45,11 @@ void ImportCommands::importFromAreaServer() {
 void ImportCommands::clearAllCustomers() {
     if (!m_dialogs.ask(Texts::clearQuestion, Texts::clearTitle))
         return;
+    m_finder.stopReading();
     {
         LocalStore store(m_storePath);
         if (!store.isOpen() || !store.clearAll()) {
+            m_finder.forget();
             m_dialogs.tell(store.errorMessage());
             return;
         }

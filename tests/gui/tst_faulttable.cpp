@@ -204,6 +204,9 @@ QStringList TestFaultTable::storedIds(bool* whole, std::optional<int>* goid) con
             *whole = false;
         return ids;
     }
+    // The window may still be reading the users for its find, and a journal left behind is rolled back only once
+    // that read lets go: waited for, as any other program would.
+    sqlite3_busy_timeout(db, 2000);
     const auto each = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
         sqlite3_stmt* q = nullptr;
         bool ok = sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK;

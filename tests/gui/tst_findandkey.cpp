@@ -156,6 +156,32 @@ private Q_SLOTS:
                                           "WHERE userid IN ('0300000005', '0300000007', '0300000008')"));
     }
 
+    // The window reads the users' fields ahead once it is shown, and again after an import. An import that begins
+    // while they are read, and closing the window while they are read after it, leave nothing stale behind: the
+    // find after the import finds what it brought.
+    void readAheadAroundAnImportAndClosing() {
+        QCoreApplication::processEvents(); // the shown window starts its read
+        QGuiApplication::clipboard()->setText(u"用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\n"
+                                              u"0300000024\t导入的\tZC24\t湛江\t110.000024\t21.000024\r\n"_s);
+        m_dialogs->answers = {false}; // the stored users stay
+        item("tgyjhgfeetr")->trigger();
+        QCOMPARE(m_dialogs->told(), QStringList{Texts::reportDone(1)});
+        QVERIFY(!QFile::exists(m_path + u"-wal"_s)); // the finder's connection kept no log from being folded in
+        m_dialogs->inputs = {u"导入的"_s};
+        item("findUser")->trigger();
+        QCOMPARE(pageBox(), u"3"_s);
+        QCOMPARE(clipboard(), u"0300000024"_s);
+        QCOMPARE(m_dialogs->told().size(), 1);
+
+        QVERIFY(StoreFile::execOn(m_path, "UPDATE allusers SET username = '名24' WHERE userid = '0300000024'"));
+        m_window->clearAllCustomers(); // unanswered: nothing cleared, nothing read
+        QGuiApplication::clipboard()->setText(u"用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\n"
+                                              u"0300000024\t名24\tZC24\t湛江\t110.000024\t21.000024\r\n"_s);
+        m_dialogs->answers = {false};
+        item("tgyjhgfeetr")->trigger();
+        m_window.reset(); // closed with the read after the import under way
+    }
+
     void globalKeyWalksTheFields() {
         FakeGlobalKey* key = useKey(GlobalKey::Grab::Taken);
         QAction* toggle = item("globalCopyNext");

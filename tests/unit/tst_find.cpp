@@ -9,6 +9,7 @@
 #include "support/StoreFile.h"
 #include "view/CustomerFinder.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -157,6 +158,118 @@ private Q_SLOTS:
         QVERIFY(saved);
         QCOMPARE(StoreFile::scalar(path, "SELECT goid FROM myconfig"), 4);
         QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(1));
+    }
+
+    // Another program, at the moment the fields are being read: with a write-ahead log its change lands beside the
+    // read (which sees the file as it was when it began); without one the read's lock refuses it. Either way the
+    // find after it gives the file as it is now.
+    void changeByAnotherProgramWhileReading_data() {
+        QTest::addColumn<bool>("log");
+        QTest::newRow("rollback journal") << false;
+        QTest::newRow("write-ahead log") << true;
+    }
+    void changeByAnotherProgramWhileReading() {
+        QFETCH(bool, log);
+        const QString path = m_dir.filePath(log ? u"reading-wal.mdb"_s : u"reading.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        if (log)
+            QVERIFY(StoreFile::execOn(path, "PRAGMA journal_mode = WAL"));
+        const char* rename = "UPDATE allusers SET username = '新来的' WHERE userid = '0300000002'";
+        CommitBetween::Hook hook(path, rename, "ORDER BY id LIMIT ?1", 1);
+        CustomerFinder finder(path);
+        finder.readAhead();
+        const CustomerFinder::Result found = finder.findNext(u"新来的"_s, -1);
+        QVERIFY(hook.ran());
+        QCOMPARE(hook.result() == SQLITE_OK, log);
+        if (!log)
+            QVERIFY(StoreFile::execOn(path, rename));
+        QCOMPARE(found.storeFailure, QString());
+        QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(1));
+        QCOMPARE(finder.findNext(u"O'Neil"_s, -1).position.value_or(-1), qsizetype(-1));
+    }
+
+    // A find that comes while the fields are read ahead waits for that read rather than making its own; finds after
+    // it, and the program's own saving of a slot, read nothing again.
+    void findWaitsForTheReadAhead() {
+        const QString path = m_dir.filePath(u"ahead.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        CommitBetween::Hook reads(path, {}, "ORDER BY id LIMIT ?1", 0);
+        CustomerFinder finder(path);
+        finder.readAhead();
+        finder.readAhead(); // already under way: nothing more
+        QCOMPARE(finder.findNext(u"王五"_s, -1).position.value_or(-1), qsizetype(3));
+        LocalStore store(path);
+        QVERIFY(finder.keepThrough(store, [&] { return store.saveSlot(3); }));
+        QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
+        QVERIFY(!finder.findNext(u"不存在"_s, -1).position);
+        QCOMPARE(reads.seen(), 1);
+    }
+
+    // The finder goes (the window closes, an import begins) while its read waits for a file that another program
+    // holds: the read is stopped or fails, its thread is joined, and nothing read is used afterwards.
+    void stoppedWhileReading() {
+        const QString path = m_dir.filePath(u"held.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        StoreFile::Connection other(path);
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+        {
+            CustomerFinder finder(path);
+            finder.readAhead();
+            finder.stopReading();
+            finder.readAhead();
+        } // gone with a read under way
+        CustomerFinder finder(path);
+        finder.readAhead();
+        QVERIFY(other.exec("UPDATE allusers SET username = '新来的' WHERE userid = '0300000002'"));
+        QVERIFY(other.exec("COMMIT")); // within the store's busy timeout: the read goes on and sees the change
+        QCOMPARE(finder.findNext(u"新来的"_s, -1).position.value_or(-1), qsizetype(1));
+    }
+
+    // The read ahead failed (here the file was not yet a database; a journal that only a writer can roll back
+    // would do the same): a find reads again rather than tell an old failure.
+    void failedReadAheadIsMadeAgain() {
+        const QString path = m_dir.filePath(u"late.mdb"_s);
+        FileChecks::writeFile(path, QByteArray("not a database yet. ").repeated(200));
+        CustomerFinder finder(path);
+        finder.readAhead();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::copy(m_path, path));
+        const CustomerFinder::Result found = finder.findNext(u"张三"_s, -1);
+        QCOMPARE(found.storeFailure, QString());
+        QCOMPARE(found.position.value_or(-1), qsizetype(0));
+    }
+
+    // Users deleted before and after others: each match is checked against the user with its own id.
+    void matchCheckedByIdAcrossGaps() {
+        const QString path = m_dir.filePath(u"gaps.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        QVERIFY(StoreFile::execOn(path, "DELETE FROM allusers WHERE id IN (2, 4)"));
+        CustomerFinder finder(path);
+        QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
+        QCOMPARE(finder.findNext(u"李四"_s, -1).position.value_or(-1), qsizetype(1));
+        QCOMPARE(finder.findNext(u"赵六"_s, -1).position.value_or(-1), qsizetype(2));
+        QVERIFY(!finder.findNext(u"王五"_s, -1).position);
+    }
+
+    // The program's own saving of a slot keeps the file's write lock from its beginning to its commit: looking at
+    // the file for the finder in between must not let another program in.
+    void ownWriteKeepsTheLock() {
+        const QString path = m_dir.filePath(u"lock.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        CustomerFinder finder(path);
+        QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
+        QString otherWrote;
+        LocalStore store(path);
+        QVERIFY(finder.keepThrough(store, [&] {
+            QProcess sqlite;
+            sqlite.start(u"sqlite3"_s, {path, u"UPDATE myconfig SET goid = 9"_s});
+            if (!sqlite.waitForFinished(10000))
+                return false;
+            otherWrote = sqlite.exitCode() == 0 ? u"written"_s : QString::fromUtf8(sqlite.readAllStandardError());
+            return store.saveSlot(2);
+        }));
+        QVERIFY2(otherWrote.contains(u"locked"_s), qPrintable(otherWrote));
+        QCOMPARE(StoreFile::scalar(path, "SELECT goid FROM myconfig"), 2);
     }
 
     void unusableFileIsReported() {

@@ -145,7 +145,8 @@ private Q_SLOTS:
             for (Customer& customer : customers) {
                 for (QString& field : customer)
                     field = draw.text(20);
-                index.append(customer[0].toUtf8(), customer[1].toUtf8(), customer[2].toUtf8(), customer[3].toUtf8());
+                index.append(index.size() + 1, customer[0].toUtf8(), customer[1].toUtf8(), customer[2].toUtf8(),
+                             customer[3].toUtf8());
             }
             const QString text = draw.searchText(customers);
             for (qsizetype after = -1; after < qsizetype(customers.size()); ++after) {
