@@ -17,38 +17,44 @@ bool isDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-// A text isNumber() accepted, taken apart for the range test.
+// A text read once for both questions, whether it is a number and where it lies: every stored customer passes
+// through here, so it takes one pass over the characters.
 struct Reading {
+    bool number = false;
     bool negative = false;
-    QStringView whole;     // the digits before the point, leading zeros dropped
+    int whole = 0;         // the digits before the point; -1 for 1000 or more, beyond every range here
     bool fraction = false; // a digit other than 0 behind the point
 };
 
 Reading read(QStringView text) {
     Reading r;
     qsizetype i = 0;
-    if (text[0] == u'+' || text[0] == u'-')
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
         r.negative = text[i++] == u'-';
-    while (i + 1 < text.size() && text[i] == u'0' && isDigit(text[i + 1]))
-        ++i;
-    qsizetype end = i;
-    while (end < text.size() && isDigit(text[end]))
-        ++end;
-    r.whole = text.sliced(i, end - i);
-    for (qsizetype j = end + 1; j < text.size(); ++j)
-        r.fraction = r.fraction || text[j] != u'0';
+    const qsizetype wholeStart = i;
+    for (; i < n && isDigit(text[i]); ++i) {
+        if (r.whole >= 0)
+            r.whole = r.whole * 10 + (text[i].unicode() - u'0');
+        if (r.whole >= 1000)
+            r.whole = -1;
+    }
+    if (i == wholeStart)
+        return r;
+    if (i < n && text[i] == u'.') {
+        const qsizetype fractionStart = ++i;
+        for (; i < n && isDigit(text[i]); ++i)
+            r.fraction = r.fraction || text[i] != u'0';
+        if (i == fractionStart)
+            return r;
+    }
+    r.number = i == n;
     return r;
 }
 
-// low <= value <= high, on the digits as written: no rounding moves a value across an end.
-bool within(QStringView text, int low, int high) {
-    const Reading r = read(text);
-    if (r.negative || r.whole.size() > 3) // low is above 0; high below 1000
-        return false;
-    int whole = 0;
-    for (const QChar c : r.whole)
-        whole = whole * 10 + (c.unicode() - u'0');
-    return whole >= low && (whole < high || (whole == high && !r.fraction));
+// low <= value <= high, on the digits as written: no rounding moves a value across an end. low is above 0.
+bool within(const Reading& r, int low, int high) {
+    return !r.negative && r.whole >= low && (r.whole < high || (r.whole == high && !r.fraction));
 }
 
 bool isBlank(QStringView text) {
@@ -58,35 +64,17 @@ bool isBlank(QStringView text) {
 } // namespace
 
 bool isNumber(QStringView text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    const qsizetype wholeStart = i;
-    while (i < n && isDigit(text[i]))
-        ++i;
-    if (i == wholeStart)
-        return false;
-    if (i < n && text[i] == u'.') {
-        const qsizetype fractionStart = ++i;
-        while (i < n && isDigit(text[i]))
-            ++i;
-        if (i == fractionStart)
-            return false;
-    }
-    return i == n;
+    return read(text).number;
 }
 
 Kind classify(QStringView longitude, QStringView latitude) {
-    if (isBlank(longitude) || isBlank(latitude))
-        return Kind::Empty;
-    if (!isNumber(longitude) || !isNumber(latitude))
-        return Kind::NotNumber;
-    const bool longitudeFits = within(longitude, longitudeLow, longitudeHigh);
-    const bool latitudeFits = within(latitude, latitudeLow, latitudeHigh);
-    if (longitudeFits && latitudeFits)
+    const Reading x = read(longitude);
+    const Reading y = read(latitude);
+    if (!x.number || !y.number) // a number is never blank: only then is emptiness looked for
+        return isBlank(longitude) || isBlank(latitude) ? Kind::Empty : Kind::NotNumber;
+    if (within(x, longitudeLow, longitudeHigh) && within(y, latitudeLow, latitudeHigh))
         return Kind::Fine;
-    if (within(longitude, latitudeLow, latitudeHigh) && within(latitude, longitudeLow, longitudeHigh))
+    if (within(x, latitudeLow, latitudeHigh) && within(y, longitudeLow, longitudeHigh))
         return Kind::Swapped;
     return Kind::Outside;
 }
