@@ -4,11 +4,13 @@
 
 #include "app/QtTranslation.h"
 #include "common/Texts.h"
+#include "platform/DesktopClipboard.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShortcut>
 
 namespace {
 
@@ -45,6 +47,9 @@ void MessageBoxDialogs::tell(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, Texts::appTitle, text, QMessageBox::Ok, m_parent);
     box.setObjectName(QStringLiteral("tellBox"));
     captionButtons(box);
+    // Ctrl+C copies the message, as Qt does on Windows alone: the user numbers an import names can then be pasted
+    // into a search of the other program.
+    const QShortcut copy(QKeySequence::Copy, &box, [&box] { DesktopClipboard().setText(box.text()); });
     box.exec();
 }
 

@@ -113,6 +113,19 @@ inline QString usersBeyondLastPage(qint64 users, qint64 reachable) {
            QString::number(reachable) + QStringLiteral("户，其后的") + QString::number(users - reachable) +
            QStringLiteral("户无法翻页查看。");
 }
+// Either import: stored users whose longitude or latitude can't be right, one line per kind, the first few user
+// numbers named. They were stored as they came.
+inline const QString coordinatesEmpty = QStringLiteral("经度或纬度为空");
+inline const QString coordinatesNotNumber =
+    QStringLiteral("经度或纬度不是数字（只能由半角数字和小数点组成，可带正负号，前后不能有空格）");
+inline const QString coordinatesSwapped = QStringLiteral("经度和纬度可能填反了");
+inline const QString coordinatesOutside = QStringLiteral("经纬度超出中国范围（经度73～136，纬度3～54）");
+inline const QString coordinatesNoUserNumber = QStringLiteral("（空）");
+inline QString coordinatesLine(const QString& what, qint64 users, const QStringList& first, bool more) {
+    return QStringLiteral("其中") + QString::number(users) + QStringLiteral("户的") + what +
+           QStringLiteral("（用户编号：") + first.join(QStringLiteral("、")) +
+           (more ? QStringLiteral("等") : QString()) + QStringLiteral("），请核对。");
+}
 inline QString reportDoneTitle(qint64 count) {
     return QStringLiteral("导入") + QString::number(count);
 }

@@ -6,6 +6,7 @@
 #include "common/Texts.h"
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
+#include "import/CoordinateCheck.h"
 #include "import/Coordinates.h"
 #include "import/FreeTdsConf.h"
 #include "store/LocalStore.h"
@@ -145,17 +146,20 @@ void AreaImport::run() {
     }
     // The count is of the rows the server returned, those it sent unreadable included: they are counted, not
     // stored, and named at the end.
+    CoordinateTally tally;
     for (; rowInHand; rowInHand = server->next(&row)) {
         const qint64 count = server->rowsRead();
         if (count % 10 == 0)
             m_window.setTitle(progressTitle(count, row));
         const Coordinates coordinates = coordinatesOf(row);
         writer.write(userFrom(row, coordinates));
+        tally.add(row.userNumber, coordinates.longitude, coordinates.latitude);
         // The next rows come from the server, which may keep us waiting: what arrived so far is stored meanwhile.
         if (!server->rowsInHand())
             writer.flush();
     }
     writer.finish();
+    tally.settle(store, writer.notStored(), writer.stopped() ? std::optional(writer.written()) : std::nullopt);
     const qint64 count = server->rowsRead();
     const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;
     const qint64 unreadable = server->rowsRefused();
@@ -185,6 +189,8 @@ void AreaImport::run() {
                                          Store::failureMessage(writer.lastFailure(), Store::Changed::Yes));
         if (unreadable > 0)
             done += Texts::crlf + unreadableRows;
+        if (const QStringList coordinates = tally.lines(); !coordinates.isEmpty())
+            done += Texts::crlf + coordinates.join(Texts::crlf);
     }
     if (const auto users = store.userCount(); users && *users > maxReachableUsers)
         done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);

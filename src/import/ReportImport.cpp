@@ -43,9 +43,11 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
         if (cells.count != headerCells && ++result.unevenLines <= unevenLinesNamed)
             result.firstUnevenLines.append(headerNumber + number);
         const Values& values = cells.values;
-        writer.write(UserWriteView{
+        const bool stored = writer.write(UserWriteView{
             values[UserNumber],
             {values[Name], values[AssetNumber], values[Longitude], values[Latitude], values[Address], std::nullopt}});
+        if (stored)
+            result.coordinates.add(values[UserNumber], values[Longitude], values[Latitude]);
         if (progress)
             progress(number, dataLines, values);
     }
@@ -54,6 +56,8 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
     result.notStored = writer.notStored();
     result.failure = writer.lastFailure();
     result.stopped = writer.stopped();
+    if (result.stopped)
+        result.coordinates.settle(store, result.notStored, writer.written());
     return result;
 }
 
@@ -133,6 +137,8 @@ void ReportImport::run() {
     if (result.unevenLines > 0)
         done += u'\n' + Texts::reportUnevenLines(result.unevenLines, result.firstUnevenLines,
                                                  result.unevenLines > result.firstUnevenLines.size());
+    if (const QStringList coordinates = result.coordinates.lines(); !coordinates.isEmpty())
+        done += u'\n' + coordinates.join(u'\n');
     if (const qint64 atMost = (deleted ? 0 : *stored) + storedLines; atMost > maxReachableUsers) {
         if (const auto users = store.userCount(); users && *users > maxReachableUsers)
             done += u'\n' + Texts::usersBeyondLastPage(*users, maxReachableUsers);

@@ -5,6 +5,7 @@
 #include "common/Clipboard.h"
 #include "common/Dialogs.h"
 #include "common/ImportWindow.h"
+#include "import/CoordinateCheck.h"
 #include "import/ReportText.h"
 #include "store/LocalStore.h"
 
@@ -27,6 +28,7 @@ public:
         bool stopped = false;           // a failure ended the storing: the lines stored are the first ones, in order
         qint64 unevenLines = 0;         // data lines whose cell count differs from the header line's
         QList<qint64> firstUnevenLines; // the first few of them, numbered in the text from 1
+        CoordinateTally coordinates;    // the stored users whose coordinates can't be right
     };
 
     // Called for every data line once it has been stored or refused: its number from 1, the number of data lines,

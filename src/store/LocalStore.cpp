@@ -363,6 +363,33 @@ std::optional<std::optional<SavedPosition>> LocalStore::savedPosition() {
     return std::optional<SavedPosition>{position};
 }
 
+std::optional<QVector<std::optional<std::pair<QString, QString>>>>
+LocalStore::coordinatesOf(const QStringList& userNumbers) {
+    if (!m_open)
+        return std::nullopt;
+    const Sqlite::ReadTransaction snapshot(m_db);
+    Sqlite::Statement q(m_db, "SELECT jing, wei FROM allusers WHERE userid = ? ORDER BY id LIMIT 1");
+    if (!snapshot.isActive() || !q.isValid()) {
+        fail();
+        return std::nullopt;
+    }
+    QVector<std::optional<std::pair<QString, QString>>> found;
+    found.reserve(userNumbers.size());
+    for (const QString& userNumber : userNumbers) {
+        const QByteArray utf8 = userNumber.toUtf8();
+        if (!q.bindText(1, utf8)) {
+            fail();
+            return std::nullopt;
+        }
+        const std::optional<bool> row = firstRow(q);
+        if (!row)
+            return std::nullopt;
+        found.append(*row ? std::optional(std::pair(q.text(0), q.text(1))) : std::nullopt);
+        q.reset();
+    }
+    return found;
+}
+
 bool LocalStore::saveSlot(int slot) {
     if (!m_open)
         return false;

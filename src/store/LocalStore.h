@@ -6,9 +6,11 @@
 #include "store/StoreFailure.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // One stored user as the view shows it; a field without a value reads as empty text. The statements of this store
 // are the one place that knows which column holds which field.
@@ -74,6 +76,9 @@ public:
     bool savePosition(int page, int slot);
     // All users go, or none do.
     bool deleteAllUsers();
+    // The stored longitude and latitude of the first user (by id) with each of these user numbers: the record an
+    // import overwrote. Nothing when the reading failed (the store says why); an inner nothing for no such user.
+    std::optional<QVector<std::optional<std::pair<QString, QString>>>> coordinatesOf(const QStringList& userNumbers);
     // Calls visit(userNumber, name, assetNumber, address) for each of the first `limit` users in id order, the fields
     // as the file's UTF-8; the views live only for the call. False (the store says why) when the reading failed.
     bool

@@ -4,6 +4,7 @@
 // delays (a normal run, re-arming, a user-number click while the latitude is pending, settings changed while a copy
 // is pending, the stopwatch clicked away).
 #include "app/MainWindow.h"
+#include "common/Texts.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoredUsers.h"
@@ -322,7 +323,9 @@ private Q_SLOTS:
         };
         window.importCopiedReport();
         QVERIFY(chainFired);
-        QCOMPARE(dialogs.told(), QStringList{u"导入执行完成，共导入数据2"_s});
+        QCOMPARE(dialogs.told(),
+                 QStringList{u"导入执行完成，共导入数据2\n"_s +
+                             Texts::coordinatesLine(Texts::coordinatesEmpty, 2, {u"R1"_s, u"R2"_s}, false)});
         LocalStore store(path);
         const auto users = store.page(0);
         QVERIFY(users);

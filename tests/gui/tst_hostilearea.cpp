@@ -61,7 +61,9 @@ void TestHostileArea::hostileValuesComeBackUnchanged() {
     dialogs.inputs = {value, TdsServer::Options().password};
     dialogs.answers = {false};
     window.importFromAreaServer();
-    QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(value, 1)});
+    // The value behind the latitude makes it no number: no coordinates, and the new user is named for it.
+    QCOMPARE(dialogs.told(), QStringList{Texts::areaDone(value, 1) + Texts::crlf +
+                                         Texts::coordinatesLine(Texts::coordinatesEmpty, 1, {value}, false)});
 
     // (gongb is the local address, filled from the server's adress.)
     const QList<QStringList> stored =

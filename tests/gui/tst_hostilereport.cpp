@@ -141,8 +141,10 @@ void TestHostileReport::aMillionEmptyLinesAreOneBlankUser() {
     // Every empty line but the remainder behind the last break is a line: one user with an empty number, found
     // and overwritten by each later line.
     f.paste(header + u"\r\n"_s + QString(u"\r\n"_s).repeated(1000000));
-    QCOMPARE(f.dialogs.told(), QStringList{Texts::reportDone(1000000) + u'\n' +
-                                           Texts::reportUnevenLines(1000000, {2, 3, 4, 5, 6}, true)});
+    QCOMPARE(f.dialogs.told(),
+             QStringList{Texts::reportDone(1000000) + u'\n' + Texts::reportUnevenLines(1000000, {2, 3, 4, 5, 6}, true) +
+                         u'\n' +
+                         Texts::coordinatesLine(Texts::coordinatesEmpty, 1, {Texts::coordinatesNoUserNumber}, false)});
     QCOMPARE(f.stored(), (QList<QStringList>{QStringList(6, QString())}));
     QCOMPARE(f.window.windowTitle(), Texts::reportDoneTitle(1000000));
 }

@@ -276,7 +276,12 @@ private Q_SLOTS:
         });
         Run run;
         import(run, inputsFor(area), {false});
-        QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 6)});
+        // D1 keeps the good coordinates of its first row, S1 its old ones; N1 got no latitude.
+        QCOMPARE(run.dialogs.told(),
+                 QStringList{Texts::areaDone(area, 6) + Texts::crlf +
+                             Texts::coordinatesLine(Texts::coordinatesEmpty, 1, {QStringLiteral("N1")}, false) +
+                             Texts::crlf +
+                             Texts::coordinatesLine(Texts::coordinatesOutside, 1, {QStringLiteral("S1")}, false)});
         QCOMPARE(localUsers(m_storePath),
                  (QStringList{
                      QStringLiteral("D1|后来的|资D1|110.395691|21.202554|址D1|110.3, 21.2|旧址D1"),
@@ -284,6 +289,45 @@ private Q_SLOTS:
                      QStringLiteral("S2|名S2|资S2|110.395691|21.202554|址S2|1g10.4,21.2|旧址S2"),
                      QStringLiteral("N1|名N1|资N1|110.395691|∅|址N1|110.4,2x|∅"),
                      QStringLiteral("N2|名N2|资N2|110.395691|21.202554|址N2|110.4,21.2,5|∅"),
+                 }));
+    }
+
+    // The stored coordinates that can't be right are named, each kind on a line of its own: those the rows gave, and
+    // those a row without a usable position left as they were.
+    void coordinatesThatCannotBeRight() {
+        storeLocal({QStringLiteral("K1"), QStringLiteral("K2")});
+        StoreFile::Connection db(m_storePath);
+        QVERIFY(db.exec("UPDATE allusers SET jing = 'NULL', wei = 'x' WHERE userid = 'K1'"));
+        QVERIFY(db.exec("UPDATE allusers SET jing = '113.000000', wei = '23.000000' WHERE userid = 'K2'"));
+        startServer({
+            user(QStringLiteral("G1"), area, QStringLiteral("110.4,21.2"), QStringLiteral("001")),
+            user(QStringLiteral("E1"), area, QStringLiteral("110.3, 21.2"), QStringLiteral("002")),
+            user(QStringLiteral("K1"), area, QStringLiteral("110.3, 21.2"), QStringLiteral("003")),
+            user(QStringLiteral("K2"), area, QStringLiteral("110.3, 21.2"), QStringLiteral("004")),
+            user(QStringLiteral("W1"), area, QStringLiteral("21.2,110.4,2"), QStringLiteral("005")),
+            user(QStringLiteral("O1"), area, QStringLiteral("10.4,21.2"), QStringLiteral("006")),
+            user(QStringLiteral("O2"), area, QStringLiteral("110.4,-21.2,2"), QStringLiteral("007")),
+        });
+        Run run;
+        import(run, inputsFor(area), {false});
+        const auto line = [](const QString& what, const QStringList& users) -> QString {
+            return Texts::crlf + Texts::coordinatesLine(what, users.size(), users, false);
+        };
+        QCOMPARE(run.dialogs.told(),
+                 QStringList{Texts::areaDone(area, 7) + line(Texts::coordinatesEmpty, {QStringLiteral("E1")}) +
+                             line(Texts::coordinatesNotNumber, {QStringLiteral("K1")}) +
+                             line(Texts::coordinatesSwapped, {QStringLiteral("W1")}) +
+                             line(Texts::coordinatesOutside, {QStringLiteral("O1"), QStringLiteral("O2")})});
+        // Stored as they came: nothing refused or changed.
+        QCOMPARE(localUsers(m_storePath),
+                 (QStringList{
+                     QStringLiteral("K1|名K1|资K1|NULL|x|址K1|110.3, 21.2|旧址K1"),
+                     QStringLiteral("K2|名K2|资K2|113.000000|23.000000|址K2|110.3, 21.2|旧址K2"),
+                     QStringLiteral("G1|名G1|资G1|110.395691|21.202554|址G1|110.4,21.2|∅"),
+                     QStringLiteral("E1|名E1|资E1|∅|∅|址E1|110.3, 21.2|∅"),
+                     QStringLiteral("W1|名W1|资W1|21.195691|110.402554|址W1|21.2,110.4,2|∅"),
+                     QStringLiteral("O1|名O1|资O1|10.395691|21.202554|址O1|10.4,21.2|∅"),
+                     QStringLiteral("O2|名O2|资O2|110.395691|-21.197447|址O2|110.4,-21.2,2|∅"),
                  }));
     }
 

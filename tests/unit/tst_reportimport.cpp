@@ -54,6 +54,12 @@ QStringList rows(const QString& path) {
                                    "ORDER BY id");
 }
 
+// The line the final message adds for users stored with an empty longitude or latitude, the first five named.
+QString emptyCoordinates(const QStringList& users, qint64 count = 0) {
+    const qint64 named = count > 0 ? count : users.size();
+    return u'\n' + Texts::coordinatesLine(Texts::coordinatesEmpty, named, users.mid(0, 5), named > 5);
+}
+
 QString journalMode(const QString& path) {
     const QStringList mode = StoreFile::rowsOf(path, "PRAGMA journal_mode");
     return mode.value(0);
@@ -133,7 +139,8 @@ private Q_SLOTS:
 
         QVERIFY(dialogs.asked().isEmpty()); // nothing stored, nothing to ask
         // The empty line has no cells at all: it is stored, and named as one to check.
-        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(3) + u'\n' + Texts::reportUnevenLines(1, {3}, false)});
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(3) + u'\n' + Texts::reportUnevenLines(1, {3}, false) +
+                                             emptyCoordinates({Texts::coordinatesNoUserNumber, u"U2"_s})});
         QCOMPARE(rows(m_path),
                  (QStringList{u"1|U1|张三|A1|116.123456|39.654321|北京路1号|"_s, u"2|||||||"_s, u"3|U2|李四|||||"_s}));
         // Every line shows in the title when there is no throttle; the result stays.
@@ -183,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown.size(), 2);
         QCOMPARE(dialogs.shown[0].text, Texts::reportDeleteQuestion(3));
         QCOMPARE(dialogs.shown[0].title, Texts::reportDeleteTitle);
-        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2)});
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2) + emptyCoordinates({u"U2"_s, u"U9"_s})});
         QCOMPARE(rows(m_path), expected);
         QCOMPARE(savedPosition(), u"1,0"_s);
     }
@@ -198,7 +205,7 @@ private Q_SLOTS:
         window.clipboard = {report({u"U7\t七"_s, u"U8\t八"_s}), u"110.0"_s};
         ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(window.reads, 1);
-        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2)});
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2) + emptyCoordinates({u"U7"_s, u"U8"_s})});
         QCOMPARE(rows(m_path), (QStringList{u"1|U7|七|||||"_s, u"2|U8|八|||||"_s}));
     }
 
@@ -226,7 +233,9 @@ private Q_SLOTS:
                            u"7|0302000005|钱五|ZC1005|麻章区6号|110.350003|广东省湛江市|"_s,
                            u"8|0302000006|孙六|ZC1006|110.348005|21.260006|广东省湛江市坡头区7号|"_s,
                            u"9|0302000007|周七|ZC1007|110.346007|21.255008|广东省湛江市遂溪县8号|"_s}
-            << Texts::reportDone(9) + u'\n' + Texts::reportUnevenLines(5, {5, 6, 7, 8, 9}, false);
+            << Texts::reportDone(9) + u'\n' + Texts::reportUnevenLines(5, {5, 6, 7, 8, 9}, false) +
+                   emptyCoordinates({u"0302000003"_s, u"霞山区4号"_s, u"0302000004"_s, u"赤坎区5号"_s}) + u'\n' +
+                   Texts::coordinatesLine(Texts::coordinatesNotNumber, 1, {u"0302000005"_s}, false);
         // Excel and Calc quote a cell that holds a line break; it stays one cell of one line, quotes included.
         QTest::newRow("Excel, CR LF, the header's coordinate titles on two lines")
             << u"report-excel-wrapped-header.txt"_s
@@ -266,31 +275,72 @@ private Q_SLOTS:
         window.clipboard = {u"标题\r\n"_s + rawReport(lines)};
         ReportImport(dialogs, window, window, m_path).run();
         QCOMPARE(dialogs.told(),
-                 QStringList{Texts::reportDone(8) + u'\n' + Texts::reportUnevenLines(4, {3, 5, 7, 9}, false)});
+                 QStringList{Texts::reportDone(8) + u'\n' + Texts::reportUnevenLines(4, {3, 5, 7, 9}, false) +
+                             emptyCoordinates({u"U1"_s, u"U3"_s, u"U5"_s, u"U7"_s}) + u'\n' +
+                             Texts::coordinatesLine(Texts::coordinatesNotNumber, 4,
+                                                    {u"U2"_s, u"U4"_s, u"U6"_s, u"U8"_s}, false)});
         lines << u"U9"_s << u""_s << u"U11\t\t"_s;
         ScriptedDialogs again;
         window.clipboard = {rawReport(lines)};
         ReportImport(again, window, window, m_path).run();
         QCOMPARE(again.told(),
-                 QStringList{Texts::reportDone(11) + u'\n' + Texts::reportUnevenLines(7, {2, 4, 6, 8, 10}, true)});
+                 QStringList{Texts::reportDone(11) + u'\n' + Texts::reportUnevenLines(7, {2, 4, 6, 8, 10}, true) +
+                             emptyCoordinates({u"U1"_s, u"U3"_s, u"U5"_s, u"U7"_s, u"U9"_s}, 7) + u'\n' +
+                             Texts::coordinatesLine(Texts::coordinatesNotNumber, 4,
+                                                    {u"U2"_s, u"U4"_s, u"U6"_s, u"U8"_s}, false)});
+    }
+
+    // Each kind on a line of its own below the count, only for stored users, each user with the values it ended with.
+    void coordinatesThatCannotBeRightAreNamed() {
+        {
+            LocalStore store(m_path);
+            QVERIFY(store.isOpen());
+        }
+        QVERIFY(StoreFile::execOn(m_path, "CREATE TRIGGER refuse BEFORE INSERT ON allusers WHEN NEW.userid = 'BAD' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const QStringList lines{
+            u"G1\t好\tA\t址\t110.2\t21.2"_s, u"E1\t空\tA\t址\t\t21.2"_s,      u"N1\t字\tA\t址\t１１０.２\t21.2"_s,
+            u"BAD\t拒\tA\t址\t\t"_s,         u"W1\t反\tA\t址\t21.2\t110.2"_s, u"O1\t外\tA\t址\t-110.2\t21.2"_s,
+            u"M1\t改\tA\t址\tNULL\t21.2"_s,  u"M1\t改\tA\t址\t110.2\t21.2"_s, u"N2\t字\tA\t址\t110,2\t21.2"_s,
+        };
+        ScriptedDialogs dialogs;
+        FakeWindow window;
+        window.clipboard = {rawReport(lines)};
+        ReportImport(dialogs, window, window, m_path).run();
+        const auto line = [](const QString& what, const QStringList& users) -> QString {
+            return u'\n' + Texts::coordinatesLine(what, users.size(), users, false);
+        };
+        QCOMPARE(dialogs.told(),
+                 QStringList{Texts::reportDone(9) + u'\n' + Texts::reportNotStored(1) + Texts::storeWriteFailed +
+                             line(Texts::coordinatesEmpty, {u"E1"_s}) +
+                             line(Texts::coordinatesNotNumber, {u"N1"_s, u"N2"_s}) +
+                             line(Texts::coordinatesSwapped, {u"W1"_s}) + line(Texts::coordinatesOutside, {u"O1"_s})});
+        // Stored as given: nothing refused or changed for its coordinates.
+        QCOMPARE(rows(m_path), (QStringList{u"1|G1|好|A|110.2|21.2|址|"_s, u"2|E1|空|A||21.2|址|"_s,
+                                            u"3|N1|字|A|１１０.２|21.2|址|"_s, u"4|W1|反|A|21.2|110.2|址|"_s,
+                                            u"5|O1|外|A|-110.2|21.2|址|"_s, u"6|M1|改|A|110.2|21.2|址|"_s,
+                                            u"7|N2|字|A|110,2|21.2|址|"_s}));
     }
 
     void duplicatesAndTitleLines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("noCoordinates");
         QTest::newRow("one user number twice: one user with the later values")
             << report({u"U1\t先\tA"_s, u"U2\t二"_s, u"U1\t后"_s}) << QStringList{u"1|U1|后|||||"_s, u"2|U2|二|||||"_s}
-            << 3;
+            << 3 << QStringList{u"U1"_s, u"U2"_s};
         QTest::newRow("title line above the header is neither header nor data")
             << u"某供电所用户报表\r\n"_s + report({u"U1\t一"_s, u"U2\t二"_s})
-            << QStringList{u"1|U1|一|||||"_s, u"2|U2|二|||||"_s} << 2;
-        QTest::newRow("header only: nothing imported, page box left alone") << header << QStringList{} << 0;
+            << QStringList{u"1|U1|一|||||"_s, u"2|U2|二|||||"_s} << 2 << QStringList{u"U1"_s, u"U2"_s};
+        QTest::newRow("header only: nothing imported, page box left alone")
+            << header << QStringList{} << 0 << QStringList{};
     }
     void duplicatesAndTitleLines() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         QFETCH(int, count);
+        QFETCH(QStringList, noCoordinates);
         {
             LocalStore store(m_path);
             QVERIFY(store.savePosition(7, 4));
@@ -299,7 +349,8 @@ private Q_SLOTS:
         FakeWindow window;
         window.clipboard = {text};
         ReportImport(dialogs, window, window, m_path).run();
-        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(count)});
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(count) +
+                                             (noCoordinates.isEmpty() ? QString() : emptyCoordinates(noCoordinates))});
         QCOMPARE(rows(m_path), expected);
         QCOMPARE(window.titles.last(), Texts::reportDoneTitle(count));
         QCOMPARE(window.pages, count > 0 ? (QStringList{u"0"_s, u"1"_s}) : QStringList());
@@ -322,7 +373,7 @@ private Q_SLOTS:
             FakeWindow window;
             window.clipboard = {report(lines)};
             ReportImport(dialogs, window, window, m_path).run();
-            QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(numbers.size())});
+            QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(numbers.size()) + emptyCoordinates(numbers)});
             QCOMPARE(rows(m_path), expected);
         }
     }
@@ -355,8 +406,8 @@ private Q_SLOTS:
         FakeWindow window;
         window.clipboard = {report({u"U1\t一"_s, u"BAD\t坏"_s, u"U3\t三"_s})};
         ReportImport(dialogs, window, window, m_path).run();
-        QCOMPARE(dialogs.told(),
-                 QStringList{Texts::reportDone(3) + u'\n' + Texts::reportNotStored(1) + Texts::storeWriteFailed});
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(3) + u'\n' + Texts::reportNotStored(1) +
+                                             Texts::storeWriteFailed + emptyCoordinates({u"U1"_s, u"U3"_s})});
         QCOMPARE(rows(m_path), (QStringList{u"1|U1|一|||||"_s, u"2|U3|三|||||"_s}));
         QCOMPARE(window.titles.last(), Texts::reportDoneTitle(3));
     }
@@ -408,15 +459,15 @@ private Q_SLOTS:
         FakeWindow window;
         window.clipboard = {report({u"N1"_s, u"N2"_s})};
         ReportImport(dialogs, window, window, m_path).run();
-        QCOMPARE(dialogs.told(),
-                 QStringList{Texts::reportDone(2) + u'\n' + Texts::usersBeyondLastPage(327671, 327670)});
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2) + emptyCoordinates({u"N1"_s, u"N2"_s}) + u'\n' +
+                                             Texts::usersBeyondLastPage(327671, 327670)});
         // Within the last page: nothing said.
         ScriptedDialogs again;
         again.answers = {false};
         window.clipboard = {report({u"N1"_s})};
         QVERIFY(StoreFile::execOn(m_path, "DELETE FROM allusers WHERE userid = 'N2'"));
         ReportImport(again, window, window, m_path).run();
-        QCOMPARE(again.told(), QStringList{Texts::reportDone(1)});
+        QCOMPARE(again.told(), QStringList{Texts::reportDone(1) + emptyCoordinates({u"N1"_s})});
     }
 
     void unusableDatabaseIsReportedNotImported_data() {
