@@ -35,7 +35,7 @@
 namespace {
 
 constexpr int rounds = 21;
-constexpr double unjudged = std::numeric_limits<double>::infinity();
+constexpr double unjudged = noLimit;
 
 // The bench's users: number 03 + eight digits, name 用户名称很长的第N号, asset number ZCN, address
 // 广东省Kestrava市某区某路N号.

@@ -53,7 +53,6 @@ int main(int argc, char* argv[]) {
     QRandomGenerator random(7);
     // The count is read afresh only after the file has changed; the last kind clicks a user number before every
     // page, which saves its slot, and is printed for comparison without a limit of its own.
-    constexpr double noLimit = std::numeric_limits<double>::infinity();
     const struct {
         const char* name;
         std::function<int()> page;

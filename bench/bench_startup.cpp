@@ -152,9 +152,8 @@ int main(int argc, char* argv[]) {
                      limitRatio) &&
           met;
     // The yardsticks as they came out in this run: no limit of their own.
-    constexpr double none = std::numeric_limits<double>::infinity();
-    summaryRow("start-up of the same-menu window, median", percentile(fonts, 0.5), "ms", noAnchor, none);
-    summaryRow("start-up of a bare Qt window, median", percentile(bare, 0.5), "ms", noAnchor, none);
-    summaryRow("start-up of a bare window with Chinese text, median", percentile(text, 0.5), "ms", noAnchor, none);
+    summaryRow("start-up of the same-menu window, median", percentile(fonts, 0.5), "ms", noAnchor, noLimit);
+    summaryRow("start-up of a bare Qt window, median", percentile(bare, 0.5), "ms", noAnchor, noLimit);
+    summaryRow("start-up of a bare window with Chinese text, median", percentile(text, 0.5), "ms", noAnchor, noLimit);
     return met ? 0 : 1;
 }
