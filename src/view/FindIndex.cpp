@@ -95,24 +95,33 @@ void appendFolded(QByteArray& out, QByteArrayView utf8) {
 }
 
 #if MARVOLEN_PAIR_SCAN
-// The first start in [from, last] where the needle's bytes at `first` and `second` both stand, and then the whole
-// needle; -1 when there is none. Looks at 32 starts at once, so a byte that stands at nearly every other place costs
-// no call per place. Every load stays inside the text: last + second + 31 lies before the needle's end.
+// The first start in [from, last] where the needle's bytes at `first` and `second` both stand, and its first and
+// last bytes too, and then the whole needle; -1 when there is none. Looks at 32 starts at once, so a byte that
+// stands at nearly every other place costs no call per place. The needle's ends weed out the places where the two
+// bytes stand together in every field of a kind (the ZC of each asset number, say) without the rest of the needle.
+// Every load stays inside the text: last + 31 plus any place in the needle lies before the text's end.
 __attribute__((target("avx2"))) qsizetype pairScan(const char* text, QByteArrayView needle, qsizetype first,
                                                    qsizetype second, qsizetype from, qsizetype last) {
     const __m256i a = _mm256_set1_epi8(needle[first]);
     const __m256i b = _mm256_set1_epi8(needle[second]);
+    const qsizetype end = needle.size() - 1;
+    const __m256i c = _mm256_set1_epi8(needle[0]);
+    const __m256i d = _mm256_set1_epi8(needle[end]);
     const auto size = static_cast<size_t>(needle.size());
     qsizetype start = from;
     for (; start + 31 <= last; start += 32) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + first));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + second));
-        auto mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b))));
+        const char* here = text + start;
+        const __m256i pair =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + first)), a),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + second)), b));
+        const __m256i ends =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here)), c),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + end)), d));
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(pair, ends)));
         for (; mask; mask &= mask - 1) {
-            const qsizetype at = start + __builtin_ctz(mask);
-            if (std::memcmp(text + at, needle.data(), size) == 0)
-                return at;
+            const qsizetype match = start + __builtin_ctz(mask);
+            if (std::memcmp(text + match, needle.data(), size) == 0)
+                return match;
         }
     }
     for (; start <= last; ++start)
