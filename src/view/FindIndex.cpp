@@ -17,30 +17,55 @@ namespace {
 // Folds UTF-8 as the find compares it: ASCII letters to lower case, the full-width forms U+FF01..U+FF5E to their
 // ASCII characters (then lower case), a NUL to U+FFFD; every other byte as it stands. The file holds valid UTF-8
 // (the imports write it through Qt's encoder), so the full-width forms are the three bytes EF BC 81..BF and
-// EF BD 80..9E. Writes at most three bytes for each one read, and returns where it stopped.
+// EF BD 80..9E. Needs room for three bytes for each one read and foldSlack more, and returns where it stopped.
+constexpr qsizetype foldSlack = 16;
+
+#if defined(__SSE2__)
+// Stores sixteen bytes with their capitals lowered, and tells which of them are a NUL or the lead byte of a
+// full-width form (one bit each): those are rare, and only they need a look of their own.
+unsigned foldSixteen(__m128i v, char* out) {
+    const __m128i capital = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 26)),
+                                           _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A'))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(v, _mm_and_si128(capital, _mm_set1_epi8(0x20))));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF))))));
+}
+#endif
+
 char* foldInto(char* out, QByteArrayView utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
     qsizetype i = 0;
+    while (i < size) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time while none of them folds: no capital, no NUL, no lead byte of a full-width form.
-    const __m128i capitalShift = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
-    const __m128i capitalLimit = _mm_set1_epi8(static_cast<char>(-128 + 26));
-    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xEF));
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i capital = _mm_cmpgt_epi8(capitalLimit, _mm_add_epi8(v, capitalShift));
-        const __m128i special =
-            _mm_or_si128(capital, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, lead)));
-        if (_mm_movemask_epi8(special) != 0)
+        // Sixteen bytes at a time up to the next byte that needs a look of its own; what is stored beyond the bytes
+        // kept fits in the slack.
+        for (; i + 16 <= size; i += 16) {
+            const unsigned special = foldSixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), out);
+            if (special != 0) {
+                const int plain = __builtin_ctz(special);
+                out += plain;
+                i += plain;
+                break;
+            }
+            out += 16;
+        }
+        // The short rest of a field (most fields are shorter than sixteen bytes) alike, through a copy: the bytes
+        // after the field's end are not ours to read. The zeros after the rest read as NULs, so the run of plain
+        // bytes stops at the field's end.
+        if (i + 16 > size && i < size) {
+            alignas(16) unsigned char rest[16] = {};
+            std::memcpy(rest, bytes + i, static_cast<size_t>(size - i));
+            const int plain =
+                __builtin_ctz(foldSixteen(_mm_load_si128(reinterpret_cast<const __m128i*>(rest)), out) | 0x10000u);
+            out += plain;
+            i += plain;
+        }
+        if (i >= size)
             break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        out += 16;
-    }
 #endif
-    for (; i < size; ++i) {
-        const unsigned char b = bytes[i];
-        if (b != 0 && b != 0xEF) { // nearly every byte: one comparison more for the capitals
+        const unsigned char b = bytes[i++];
+        if (b != 0 && b != 0xEF) {
             *out++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
             continue;
         }
@@ -49,8 +74,8 @@ char* foldInto(char* out, QByteArrayView utf8) {
             out += 3;
             continue;
         }
-        if (i + 2 < size && (bytes[i + 1] == 0xBC || bytes[i + 1] == 0xBD)) {
-            const unsigned code = 0xFF00u + (bytes[i + 1] == 0xBD ? 0x40u : 0u) + (bytes[i + 2] - 0x80u);
+        if (i + 1 < size && (bytes[i] == 0xBC || bytes[i] == 0xBD)) {
+            const unsigned code = 0xFF00u + (bytes[i] == 0xBD ? 0x40u : 0u) + (bytes[i + 1] - 0x80u);
             if (code >= 0xFF01u && code <= 0xFF5Eu) {
                 const unsigned ascii = code - 0xFF01u + 0x21u;
                 *out++ = static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii);
@@ -65,29 +90,38 @@ char* foldInto(char* out, QByteArrayView utf8) {
 
 void appendFolded(QByteArray& out, QByteArrayView utf8) {
     const qsizetype old = out.size();
-    out.resize(old + 3 * utf8.size());
+    out.resize(old + 3 * utf8.size() + foldSlack);
     out.resize(foldInto(out.data() + old, utf8) - out.constData());
 }
 
 #if MARVOLEN_PAIR_SCAN
-// The first start in [from, last] where the needle's bytes at `first` and `second` both stand, and then the whole
-// needle; -1 when there is none. Looks at 32 starts at once, so a byte that stands at nearly every other place costs
-// no call per place. Every load stays inside the text: last + second + 31 lies before the needle's end.
+// The first start in [from, last] where the needle's bytes at `first` and `second` both stand, and its first and
+// last bytes too, and then the whole needle; -1 when there is none. Looks at 32 starts at once, so a byte that
+// stands at nearly every other place costs no call per place. The needle's ends weed out the places where the two
+// bytes stand together in every field of a kind (the ZC of each asset number, say) without the rest of the needle.
+// Every load stays inside the text: last + 31 plus any place in the needle lies before the text's end.
 __attribute__((target("avx2"))) qsizetype pairScan(const char* text, QByteArrayView needle, qsizetype first,
                                                    qsizetype second, qsizetype from, qsizetype last) {
     const __m256i a = _mm256_set1_epi8(needle[first]);
     const __m256i b = _mm256_set1_epi8(needle[second]);
+    const qsizetype end = needle.size() - 1;
+    const __m256i c = _mm256_set1_epi8(needle[0]);
+    const __m256i d = _mm256_set1_epi8(needle[end]);
     const auto size = static_cast<size_t>(needle.size());
     qsizetype start = from;
     for (; start + 31 <= last; start += 32) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + first));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + start + second));
-        auto mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b))));
+        const char* here = text + start;
+        const __m256i pair =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + first)), a),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + second)), b));
+        const __m256i ends =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here)), c),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + end)), d));
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(pair, ends)));
         for (; mask; mask &= mask - 1) {
-            const qsizetype at = start + __builtin_ctz(mask);
-            if (std::memcmp(text + at, needle.data(), size) == 0)
-                return at;
+            const qsizetype match = start + __builtin_ctz(mask);
+            if (std::memcmp(text + match, needle.data(), size) == 0)
+                return match;
         }
     }
     for (; start <= last; ++start)
@@ -153,7 +187,7 @@ void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
     // Room for the worst case, given back at once: one resize rather than an append per run of bytes.
-    m_text.resize(start + 3 * (userNumber.size() + name.size() + assetNumber.size() + address.size()) + 4);
+    m_text.resize(start + 3 * (userNumber.size() + name.size() + assetNumber.size() + address.size()) + 4 + foldSlack);
     char* const begin = m_text.data();
     char* out = begin + start;
     for (QByteArrayView field : {userNumber, name, assetNumber, address}) {
@@ -161,8 +195,23 @@ void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name
         *out++ = '\0';
     }
     m_text.resize(out - begin);
-    for (const char* at = begin + start; at < out; ++at)
-        ++m_byteCounts[static_cast<unsigned char>(*at)];
+    // Four tables in turn: a byte that repeats (a run of digits, the lead bytes of Chinese) doesn't wait for its
+    // own count of the byte before.
+    const auto* at = reinterpret_cast<const unsigned char*>(begin + start);
+    const auto* const end = reinterpret_cast<const unsigned char*>(out);
+    for (; end - at >= 4; at += 4) {
+        ++m_byteCounts[0][at[0]];
+        ++m_byteCounts[1][at[1]];
+        ++m_byteCounts[2][at[2]];
+        ++m_byteCounts[3][at[3]];
+    }
+    for (; at < end; ++at)
+        ++m_byteCounts[0][*at];
+}
+
+qsizetype FindIndex::countOf(char byte) const {
+    const auto b = static_cast<unsigned char>(byte);
+    return m_byteCounts[0][b] + m_byteCounts[1][b] + m_byteCounts[2][b] + m_byteCounts[3][b];
 }
 
 qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype to) const {
@@ -170,12 +219,11 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
     // share long beginnings (every address starts with its province) and Chinese text shares its leading bytes, so
     // looking for the first byte, or skipping by a table, would stop at nearly every field.
     const qsizetype length = needle.size();
+    const auto count = [&](qsizetype i) { return countOf(needle[i]); };
     qsizetype rare = 0;
     for (qsizetype i = 1; i < length; ++i)
-        if (m_byteCounts[static_cast<unsigned char>(needle[i])] <
-            m_byteCounts[static_cast<unsigned char>(needle[rare])])
+        if (count(i) < count(rare))
             rare = i;
-    const auto count = [&](qsizetype i) { return m_byteCounts[static_cast<unsigned char>(needle[i])]; };
     if (count(rare) == 0)
         return -1; // a byte that stands nowhere: no need to look
     const char* text = m_text.constData();

@@ -48,10 +48,12 @@ private:
     // The first match in [from, to) of the block; -1 when there is none.
     qsizetype search(const QByteArray& needle, qsizetype from, qsizetype to) const;
     qsizetype userAt(qsizetype offset) const;
+    qsizetype countOf(char byte) const;
 
     QByteArray m_text;               // each user's four fields, each one followed by a NUL
     std::vector<qsizetype> m_starts; // where each user's fields begin in m_text
     qint64 m_firstId = 0;
-    std::vector<qint64> m_ids;                 // each user's id; empty while they follow the first one without a gap
-    std::array<qsizetype, 256> m_byteCounts{}; // how often each byte stands in m_text
+    std::vector<qint64> m_ids; // each user's id; empty while they follow the first one without a gap
+    // How often each byte stands in m_text: the sum of the four tables.
+    std::array<std::array<qsizetype, 256>, 4> m_byteCounts{};
 };

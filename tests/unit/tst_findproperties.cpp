@@ -164,6 +164,33 @@ private Q_SLOTS:
         // The draw must reach both outcomes often, or the comparison says little.
         QVERIFY2(matches > cases && misses > cases, qPrintable(u"%1 matches, %2 misses"_s.arg(matches).arg(misses)));
     }
+
+    // Long runs of characters that fold simply (capitals among them) with a hard one here and there: the folding
+    // takes sixteen bytes at a time up to each hard one, and the short rest of a field apart.
+    void foldingOfLongTextsAsCharacterByCharacter() {
+        const QList<char32_t> plain{U'a', U'z', U'A', U'M', U'Z', U'0', U'9', U'@', U'[', U' ', U'张', U'路'};
+        for (int n = 0; n < cases; ++n) {
+            const std::uint32_t caseSeed = seed + std::uint32_t(n);
+            Draw draw(caseSeed);
+            QString text;
+            for (int length = draw.upTo(70); length > 0; --length)
+                text += QString::fromUcs4(draw.chance(8) ? &draw.oneOf(alphabet) : &draw.oneOf(plain), 1);
+            const QByteArray expected = folded(text).toUtf8();
+            if (FindIndex::fold(text) != expected)
+                QFAIL(qPrintable(u"seed %1: folding %2 gave %3"_s.arg(
+                    QString::number(caseSeed), shown(text), shown(QString::fromUtf8(FindIndex::fold(text))))));
+            // The same text as a field among others, found by a piece of its end (retyped) as a plain search finds it.
+            const QList<Customer> customers{{u"x"_s, u"y"_s, QString(), u"z"_s}, {u"y"_s, text, u"x"_s, text}};
+            FindIndex index;
+            for (const Customer& c : customers)
+                index.append(index.size() + 1, c[0].toUtf8(), c[1].toUtf8(), c[2].toUtf8(), c[3].toUtf8());
+            const QList<uint> characters = text.toUcs4(); // whole characters, as a text typed holds them
+            const QList<uint> end = characters.last(std::min<qsizetype>(characters.size(), draw.upTo(5) + 1));
+            const QString piece =
+                draw.retyped(QString::fromUcs4(reinterpret_cast<const char32_t*>(end.constData()), end.size()));
+            QCOMPARE(index.findNext(piece, 0), linearFind(customers, piece, 0));
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFindProperties)
