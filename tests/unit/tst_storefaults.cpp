@@ -281,6 +281,34 @@ private Q_SLOTS:
         QCOMPARE(reader.rows("SELECT count(*) FROM allusers").value(0), QStringList{QStringLiteral("2500")});
     }
 
+    // The saved position goes to the disk with the lines, in the sync that ends the import: the whole command waits
+    // for the disk no more often than storing the lines alone does.
+    void positionIsSavedWithTheLines() {
+        const QString text = QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\n"
+                                            "U1\t名\tA1\t址\t113.123456\t23.123456\r\n"
+                                            "U2\t名\tA2\t址\t113.654321\t23.654321\r\n");
+        const QString alone = freshStore();
+        const QString whole = freshStore();
+        QVERIFY(!alone.isEmpty() && !whole.isEmpty());
+        {
+            LocalStore store(alone);
+            FaultyVfs::arm();
+            QCOMPARE(ReportImport::store(store, text).notStored, 0);
+            FaultyVfs::disarm();
+        }
+        const long long linesAlone = FaultyVfs::calls(Call::Sync);
+        ScriptedDialogs dialogs;
+        ImportOnly window(text);
+        FaultyVfs::arm();
+        ReportImport(dialogs, window, window, whole).run();
+        FaultyVfs::disarm();
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2)});
+        QVERIFY(linesAlone > 0);
+        QCOMPARE(FaultyVfs::calls(Call::Sync), linesAlone);
+        QCOMPARE(StoreFile::rowsOf(whole, "SELECT gopage, goid FROM myconfig"), QStringList{QStringLiteral("1|0")});
+        QCOMPARE(storedIds(whole), (QStringList{QStringLiteral("U1"), QStringLiteral("U2")}));
+    }
+
     // A read cut short hands SQLite a page of zeros, which it takes for damage. Looked at again the file is whole:
     // the operator hears of a read that failed. A file that really is damaged is still called so.
     void readThatFailsIsNotDamage() {
