@@ -8,7 +8,9 @@
 //
 // Each figure is the best of a few runs. The large import runs in a child process (this program started again) so
 // that its peak memory is its own; the highest peak of its runs is the one judged. The files live beside the working
-// directory, on the disk a real database file would use.
+// directory, on the disk a real database file would use. Both sides start warm: sqlite3's file is made and its
+// lines written before its clock starts, as the store is made before the import's. sqlite3's figure includes
+// starting the CLI, which the import's does not include for the program; that start alone is shown for reference.
 #include "BenchSummary.h"
 #include "SelfChild.h"
 #include "import/ReportImport.h"
@@ -116,6 +118,19 @@ qint64 countUsers(const QString& path) {
     return store.userCount().value_or(-1);
 }
 
+// Seconds for one run of the sqlite3 CLI with these arguments, its start as a child process included.
+double sqliteRun(const QStringList& arguments) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess run;
+    run.start(QStringLiteral("sqlite3"), arguments);
+    if (!run.waitForFinished(60000) || run.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3 failed: %s\n", run.readAllStandardError().constData());
+        std::exit(2);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 // sqlite3's own .import of the same lines into the program's schema, the CLI started as a child process.
 double sqliteSeconds(const QDir& dir, const QString& tabsFile, int run) {
     const QString db = dir.filePath(QStringLiteral("sqlite-%1.db").arg(run));
@@ -129,16 +144,7 @@ double sqliteSeconds(const QDir& dir, const QString& tabsFile, int run) {
         std::fprintf(stderr, "sqlite3 could not create its schema\n");
         std::exit(2);
     }
-    QElapsedTimer timer;
-    timer.start();
-    QProcess import;
-    import.start(QStringLiteral("sqlite3"),
-                 {db, QStringLiteral(".mode tabs"), QStringLiteral(".import '%1' allusers").arg(tabsFile)});
-    if (!import.waitForFinished(60000) || import.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 .import failed: %s\n", import.readAllStandardError().constData());
-        std::exit(2);
-    }
-    return timer.nsecsElapsed() / 1e9;
+    return sqliteRun({db, QStringLiteral(".mode tabs"), QStringLiteral(".import '%1' allusers").arg(tabsFile)});
 }
 
 // One import of `lines` lines, run in this process when it was started as the child (also the way to profile an
@@ -195,6 +201,7 @@ int main(int argc, char** argv) {
     double empty = 1e9;
     double sqlite = 1e9;
     double again = 1e9;
+    double sqliteStart = 1e9;
     for (int run = 0; run < repeats; ++run) {
         const QString path = folder.filePath(QStringLiteral("configthis-%1.mdb").arg(run));
         empty = std::min(empty, importSeconds(path, small.text));
@@ -204,6 +211,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         sqlite = std::min(sqlite, sqliteSeconds(folder, tabsFile, run));
+        // The CLI's start and end alone, on the file it has just filled: part of its figure, as starting the program
+        // is no part of the import's.
+        sqliteStart = std::min(sqliteStart, sqliteRun({folder.filePath(QStringLiteral("sqlite-%1.db").arg(run)),
+                                                       QStringLiteral(".mode tabs")}));
     }
     ChildResult large;
     for (int run = 0; run < repeats; ++run) {
@@ -220,6 +231,7 @@ int main(int argc, char** argv) {
                 qPrintable(folder.path()));
     bool ok = summaryRow("report import, 32,767 lines", empty, "s", sqlite, 0.80);
     ok = summaryRow("report import, 32,767 lines, seconds", empty, "s", noAnchor, 0.3) && ok;
+    summaryRow("sqlite3 CLI started and ended without an import", sqliteStart, "s", noAnchor, noLimit);
     ok = summaryRow("report import, 32,767 lines again over the full store", again, "s", empty, 2.0) && ok;
     ok = summaryRow("report import, 327,670 lines", large.seconds, "s", noAnchor, 0.75) && ok;
     ok = summaryRow("report import, 327,670 lines, peak memory", large.peakMb, "MB", noAnchor, 64.0) && ok;

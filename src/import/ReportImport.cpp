@@ -9,6 +9,7 @@
 #include "store/WriteAheadLog.h"
 
 #include <QElapsedTimer>
+#include <optional>
 
 using namespace ReportText;
 
@@ -17,7 +18,8 @@ namespace {
 constexpr qsizetype unevenLinesNamed = 5;
 } // namespace
 
-ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, const Progress& progress) {
+ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, const Progress& progress,
+                                         const std::function<void()>& afterLines) {
     Result result;
     Lines lines(text);
     QStringView line;
@@ -58,6 +60,8 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
     result.stopped = writer.stopped();
     if (result.stopped)
         result.coordinates.settle(store, result.notStored, writer.written());
+    if (afterLines)
+        afterLines();
     return result;
 }
 
@@ -112,15 +116,20 @@ void ReportImport::run() {
     }
 
     QElapsedTimer sinceTitle;
-    const Result result = ReportImport::store(store, report, [&](qint64 line, qint64 lines, const Values& values) {
-        if (line == lines || !sinceTitle.isValid() || sinceTitle.elapsed() >= m_titleIntervalMs) {
-            m_window.setTitle(progressTitle(line, values));
-            sinceTitle.start();
-        }
-    });
+    std::optional<bool> positionSaved;
+    const Result result = ReportImport::store(
+        store, report,
+        [&](qint64 line, qint64 lines, const Values& values) {
+            if (line == lines || !sinceTitle.isValid() || sinceTitle.elapsed() >= m_titleIntervalMs) {
+                m_window.setTitle(progressTitle(line, values));
+                sinceTitle.start();
+            }
+        },
+        [&] { positionSaved = store.savePosition(1, 0); });
+    if (!positionSaved)
+        positionSaved = store.savePosition(1, 0);
     const qint64 storedLines = result.lines - result.notStored;
 
-    const bool positionSaved = store.savePosition(1, 0);
     const Store::Changed changed = deleted || storedLines > 0 ? Store::Changed::Yes : Store::Changed::No;
     const QString why = Store::failureMessage(result.failure, changed);
     // Not one line reached the file: that is no finished import, only the reason why. One that the store ended
@@ -143,7 +152,7 @@ void ReportImport::run() {
         if (const auto users = store.userCount(); users && *users > maxReachableUsers)
             done += u'\n' + Texts::usersBeyondLastPage(*users, maxReachableUsers);
     }
-    if (!positionSaved && store.failure() != result.failure)
+    if (!*positionSaved && store.failure() != result.failure)
         done += u'\n' + Store::failureMessage(store.failure(), changed);
     m_dialogs.tell(done);
     m_window.setTitle(Texts::reportDoneTitle(result.lines));

@@ -39,7 +39,11 @@ public:
     // the store: a line whose user number is stored overwrites the first such user, any other line adds one. Two
     // lines with one user number leave one user with the later line's values. Only the six report fields are
     // written; id and every other field keep their values. A text without a header line stores nothing.
-    static Result store(LocalStore& store, QStringView text, const Progress& progress = {});
+    // afterLines, when the lines were written, runs once they are committed and before the file's write-ahead log is
+    // folded back in: what it writes to the store reaches the disk with them, in the one sync at the end, rather
+    // than in a transaction of its own that waits for the disk three more times.
+    static Result store(LocalStore& store, QStringView text, const Progress& progress = {},
+                        const std::function<void()>& afterLines = {});
 
     // titleIntervalMs: the title follows the lines at most this often (and always shows the last line), since a
     // large import would otherwise spend its time redrawing the title.

@@ -183,6 +183,19 @@ bool Connection::usesWriteAheadLog() {
     return mode.isValid() && mode.next() && mode.utf8(0) == QByteArrayView("wal");
 }
 
+bool Connection::syncLog() {
+    if (!m_db)
+        return false;
+    sqlite3_file* log = nullptr;
+    const int found = sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    if (found != SQLITE_OK)
+        return fail(found);
+    if (!log || !log->pMethods)
+        return true;
+    const int synced = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    return synced == SQLITE_OK || fail(synced);
+}
+
 void Connection::interrupt() {
     if (m_db)
         sqlite3_interrupt(m_db);

@@ -63,6 +63,9 @@ public:
     bool hasMoved();
     // Whether the file keeps a write-ahead log (as this connection last saw it).
     bool usesWriteAheadLog();
+    // Has the disk take what was written to the file's write-ahead log or journal (the one this connection has
+    // open), whatever the connection's synchronous setting let it skip. True when there is none open.
+    bool syncLog();
     // Stops the statement running on this connection as soon as it can (it fails with SQLITE_INTERRUPT). Safe from
     // another thread, as long as the connection is neither opened nor closed meanwhile.
     void interrupt();

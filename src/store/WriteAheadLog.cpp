@@ -36,7 +36,11 @@ WriteAheadLog::~WriteAheadLog() {
         return;
     const QByteArray restore = "PRAGMA synchronous = " + QByteArray::number(m_synchronous);
     m_db.exec(restore.constData());
-    m_db.exec("PRAGMA journal_mode = DELETE");
+    // The fold syncs the log, copies it into the file and syncs that. A connection still reading the file keeps it
+    // from happening; the groups, committed without waiting for the disk, would then not be on it when the import
+    // says they are stored.
+    if (!m_db.exec("PRAGMA journal_mode = DELETE") || m_db.usesWriteAheadLog())
+        m_db.syncLog();
 }
 
 void WriteAheadLog::join(Sqlite::Connection& db) {

@@ -9,7 +9,7 @@
 // of the program loses no committed group, and a power loss still leaves a sound file (at worst without the groups
 // committed since the log was last folded into it). Afterwards the file goes back to its ordinary journal, which
 // folds the log in; should that fail (another program reading), the file simply stays in log mode, which SQLite
-// opens as well.
+// opens as well, with its log synced to the disk.
 class WriteAheadLog final {
 public:
     explicit WriteAheadLog(LocalStore& store);

@@ -11,7 +11,11 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace FaultyVfs {
 
@@ -36,6 +40,13 @@ struct Fault {
 
 namespace Detail {
 
+struct File {
+    sqlite3_file base;
+    const char* name; // as SQLite opened it; valid until the file is closed
+    bool unsynced;    // written (or cut) since its last sync: the disk may not hold it yet
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
 struct State {
     const sqlite3_vfs* real = nullptr;
     sqlite3_vfs vfs{};
@@ -44,17 +55,14 @@ struct State {
     std::array<std::atomic<long long>, kinds> calls{};
     std::atomic<long long> failed{0};
     Fault fault;
+    std::mutex openMutex;
+    std::set<File*> open; // the files open now, whatever the VFS's counting
 };
 
 inline State& state() {
     static State s;
     return s;
 }
-
-struct File {
-    sqlite3_file base;
-    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
 
 inline sqlite3_file* real(sqlite3_file* f) {
     return reinterpret_cast<File*>(f)->real();
@@ -73,7 +81,15 @@ inline bool fails(Call call) {
     return true;
 }
 
+inline File* file(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f);
+}
+
 inline int xClose(sqlite3_file* f) {
+    {
+        const std::lock_guard lock(state().openMutex);
+        state().open.erase(file(f));
+    }
     return real(f)->pMethods->xClose(real(f));
 }
 inline int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
@@ -89,13 +105,18 @@ inline int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset
     return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
 }
 inline int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    file(f)->unsynced = true;
     return fails(Call::Write) ? state().fault.error : real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
 }
 inline int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    file(f)->unsynced = true;
     return fails(Call::Truncate) ? state().fault.error : real(f)->pMethods->xTruncate(real(f), size);
 }
 inline int xSync(sqlite3_file* f, int flags) {
-    return fails(Call::Sync) ? state().fault.error : real(f)->pMethods->xSync(real(f), flags);
+    const int rc = fails(Call::Sync) ? state().fault.error : real(f)->pMethods->xSync(real(f), flags);
+    if (rc == SQLITE_OK)
+        file(f)->unsynced = false;
+    return rc;
 }
 inline int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
     return fails(Call::FileSize) ? state().fault.error : real(f)->pMethods->xFileSize(real(f), size);
@@ -144,13 +165,18 @@ inline int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int
     State& s = state();
     auto* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
+    file->name = name;
+    file->unsynced = false;
     if ((flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) && fails(Call::OpenJournal))
         return s.fault.error;
     auto* realVfs = const_cast<sqlite3_vfs*>(s.real);
     const int rc = realVfs->xOpen(realVfs, name, file->real(), flags, outFlags);
     // SQLite closes a file whose methods are set, even when opening it failed.
-    if (file->real()->pMethods)
+    if (file->real()->pMethods) {
         file->base.pMethods = &s.methods;
+        const std::lock_guard lock(s.openMutex);
+        s.open.insert(file);
+    }
     return rc;
 }
 
@@ -213,6 +239,16 @@ inline void disarm() {
 }
 inline long long calls(Call call) {
     return Detail::state().calls[int(call)].load();
+}
+// The files open now that were written since their last sync, by name: what a power cut could still take.
+inline std::vector<std::string> unsyncedFiles() {
+    Detail::State& s = Detail::state();
+    const std::lock_guard lock(s.openMutex);
+    std::vector<std::string> names;
+    for (const Detail::File* file : s.open)
+        if (file->unsynced)
+            names.emplace_back(file->name ? file->name : "(temporary)");
+    return names;
 }
 // How many calls were failed since arm().
 inline long long failed() {

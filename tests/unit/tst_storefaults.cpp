@@ -252,6 +252,63 @@ private Q_SLOTS:
         QVERIFY(partial > 0);
     }
 
+    // A reader that keeps the file open while an import ends (the window reading for its find, another copy of the
+    // program) keeps the write-ahead log from being folded back in. The customers the import stored are on the disk
+    // all the same when it returns, and they are there once the reader is gone.
+    void importIsOnDiskWhenItsLogCannotBeFolded() {
+        const QString path = freshStore();
+        QVERIFY(!path.isEmpty());
+        QStringList lines{QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度")};
+        for (int i = 0; i < 2500; ++i)
+            lines << QStringLiteral("07%1\t名%1\tZ%1\t址%1\t110.%1\t21.%1").arg(i);
+        StoreFile::Connection reader(path);
+        QStringList seen;
+        ReportImport::Result result;
+        {
+            LocalStore store(path);
+            result = ReportImport::store(store, lines.join(QStringLiteral("\r\n")),
+                                         [&](qint64 line, qint64, const ReportText::Values&) {
+                                             // Read once the log is on: the reader then holds it until it closes.
+                                             if (line == 1200)
+                                                 seen = reader.rows("SELECT count(*) FROM allusers").value(0);
+                                         });
+            QCOMPARE(result.notStored, 0);
+            QVERIFY(!seen.isEmpty());
+            QCOMPARE(reader.rows("PRAGMA journal_mode").value(0), QStringList{QStringLiteral("wal")});
+            const std::vector<std::string> unsynced = FaultyVfs::unsyncedFiles();
+            QVERIFY2(unsynced.empty(), unsynced.empty() ? "" : unsynced.front().c_str());
+        }
+        QCOMPARE(reader.rows("SELECT count(*) FROM allusers").value(0), QStringList{QStringLiteral("2500")});
+    }
+
+    // The saved position goes to the disk with the lines, in the sync that ends the import: the whole command waits
+    // for the disk no more often than storing the lines alone does.
+    void positionIsSavedWithTheLines() {
+        const QString text = QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度\r\n"
+                                            "U1\t名\tA1\t址\t113.123456\t23.123456\r\n"
+                                            "U2\t名\tA2\t址\t113.654321\t23.654321\r\n");
+        const QString alone = freshStore();
+        const QString whole = freshStore();
+        QVERIFY(!alone.isEmpty() && !whole.isEmpty());
+        {
+            LocalStore store(alone);
+            FaultyVfs::arm();
+            QCOMPARE(ReportImport::store(store, text).notStored, 0);
+            FaultyVfs::disarm();
+        }
+        const long long linesAlone = FaultyVfs::calls(Call::Sync);
+        ScriptedDialogs dialogs;
+        ImportOnly window(text);
+        FaultyVfs::arm();
+        ReportImport(dialogs, window, window, whole).run();
+        FaultyVfs::disarm();
+        QCOMPARE(dialogs.told(), QStringList{Texts::reportDone(2)});
+        QVERIFY(linesAlone > 0);
+        QCOMPARE(FaultyVfs::calls(Call::Sync), linesAlone);
+        QCOMPARE(StoreFile::rowsOf(whole, "SELECT gopage, goid FROM myconfig"), QStringList{QStringLiteral("1|0")});
+        QCOMPARE(storedIds(whole), (QStringList{QStringLiteral("U1"), QStringLiteral("U2")}));
+    }
+
     // A read cut short hands SQLite a page of zeros, which it takes for damage. Looked at again the file is whole:
     // the operator hears of a read that failed. A file that really is damaged is still called so.
     void readThatFailsIsNotDamage() {
