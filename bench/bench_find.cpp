@@ -149,6 +149,17 @@ int main(int argc, char* argv[]) {
     const QString path = seedLargestStore(dir);
     if (path.isEmpty())
         return 2;
+    // The reader alone, for a profiler: "bench_find --reader-only [rounds]".
+    if (argc >= 2 && qstrcmp(argv[1], "--reader-only") == 0) {
+        for (int r = 0, n = argc > 2 ? std::atoi(argv[2]) : rounds; r < n; ++r) {
+            Sqlite::Connection db;
+            FindReader::open(db, path);
+            const std::atomic<bool> stop{false};
+            if (!FindReader::readUsers(db, path, stop).index)
+                return 2;
+        }
+        return 0;
+    }
     bool met = true;
 
     // The first find, 100 ms after a fresh window maps.

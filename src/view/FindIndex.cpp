@@ -2,8 +2,14 @@
 
 #include "view/FindIndex.h"
 
+#include <QThreadPool>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,33 +101,55 @@ void appendFolded(QByteArray& out, QByteArrayView utf8) {
 }
 
 #if MARVOLEN_PAIR_SCAN
-// The first start in [from, last] where the needle's bytes at `first` and `second` both stand, and its first and
-// last bytes too, and then the whole needle; -1 when there is none. Looks at 32 starts at once, so a byte that
-// stands at nearly every other place costs no call per place. The needle's ends weed out the places where the two
-// bytes stand together in every field of a kind (the ZC of each asset number, say) without the rest of the needle.
+// The first start in [from, last] where four of the needle's bytes stand (the two rarest, `first` and `second`, and
+// two more), and then the whole needle; -1 when there is none. Looks at 32 starts at once, so a byte that stands at
+// nearly every other place costs no call per place. The two more begin as the needle's first and last bytes (or its
+// middle, where an end is one of the rarest); they weed out the places where the rarest stand together in every
+// field of a kind (the ZC of each asset number, say) without the rest of the needle. Where the places found still
+// mostly fail the whole comparison (every address shares the needle's beginning, and only its number differs), one
+// of the two is moved to the byte where the last of them failed, in turn.
 // Every load stays inside the text: last + 31 plus any place in the needle lies before the text's end.
 __attribute__((target("avx2"))) qsizetype pairScan(const char* text, QByteArrayView needle, qsizetype first,
                                                    qsizetype second, qsizetype from, qsizetype last) {
+    const qsizetype end = needle.size() - 1;
+    std::array<qsizetype, 2> more{0, end};
+    for (qsizetype& at : more)
+        if (at == first || at == second)
+            at = end / 2 != first && end / 2 != second ? end / 2 : at;
     const __m256i a = _mm256_set1_epi8(needle[first]);
     const __m256i b = _mm256_set1_epi8(needle[second]);
-    const qsizetype end = needle.size() - 1;
-    const __m256i c = _mm256_set1_epi8(needle[0]);
-    const __m256i d = _mm256_set1_epi8(needle[end]);
+    __m256i c0 = _mm256_set1_epi8(needle[more[0]]);
+    __m256i c1 = _mm256_set1_epi8(needle[more[1]]);
     const auto size = static_cast<size_t>(needle.size());
+    // Whole comparisons that failed since the last move, and the bytes scanned since then.
+    qsizetype failed = 0;
+    qsizetype failedSince = from;
+    size_t moving = 0;
     qsizetype start = from;
     for (; start + 31 <= last; start += 32) {
         const char* here = text + start;
-        const __m256i pair =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + first)), a),
-                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + second)), b));
-        const __m256i ends =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here)), c),
-                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + end)), d));
-        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(pair, ends)));
+#define MARVOLEN_BYTES_AT(offset) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + (offset)))
+        const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(first), a),
+                                              _mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(second), b));
+        const __m256i others = _mm256_and_si256(_mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(more[0]), c0),
+                                                _mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(more[1]), c1));
+#undef MARVOLEN_BYTES_AT
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(pair, others)));
         for (; mask; mask &= mask - 1) {
             const qsizetype match = start + __builtin_ctz(mask);
             if (std::memcmp(text + match, needle.data(), size) == 0)
                 return match;
+            // More than one failure in every 256 bytes, after a few: a byte that tells them apart is wanted.
+            if (++failed > 64 && failed * 256 > start - failedSince) {
+                qsizetype differs = 0;
+                while (text[match + differs] == needle[differs])
+                    ++differs;
+                more[moving] = differs;
+                (moving == 0 ? c0 : c1) = _mm256_set1_epi8(needle[differs]);
+                moving ^= 1;
+                failed = 0;
+                failedSince = start;
+            }
         }
     }
     for (; start <= last; ++start)
@@ -226,9 +254,23 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
             rare = i;
     if (count(rare) == 0)
         return -1; // a byte that stands nowhere: no need to look
-    const char* text = m_text.constData();
     if (to - from < length)
         return -1;
+    const char* text = m_text.constData();
+    // The first match that starts in [start, end - length]; -1 when there is none.
+    std::function<qsizetype(qsizetype, qsizetype)> scan = [&](qsizetype start, qsizetype end) -> qsizetype {
+        const char* last = text + end - (length - 1 - rare); // the rare byte can't stand later than this
+        for (const char* at = text + start + rare; at < last;) {
+            const auto* found = static_cast<const char*>(std::memchr(at, needle[rare], static_cast<size_t>(last - at)));
+            if (!found)
+                break;
+            const char* match = found - rare;
+            if (std::memcmp(match, needle.constData(), static_cast<size_t>(length)) == 0)
+                return match - text;
+            at = found + 1;
+        }
+        return -1;
+    };
 #if MARVOLEN_PAIR_SCAN
     // A rare byte that still stands every few hundred bytes or more often: two of the needle's bytes at once, the
     // rarest and the rarest of the rest (the farthest from it among equals), looked for side by side.
@@ -241,20 +283,85 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
             if (count(i) < count(second) || (count(i) == count(second) && distance(i) > distance(second)))
                 second = i;
         }
-        return pairScan(text, needle, std::min(rare, second), std::max(rare, second), from, to - length);
+        scan = [&, first = std::min(rare, second), next = std::max(rare, second)](qsizetype start, qsizetype end) {
+            return pairScan(text, needle, first, next, start, end - length);
+        };
     }
 #endif
-    const char* end = text + to - (length - 1 - rare); // the rare byte can't stand later than this
-    for (const char* at = text + from + rare; at < end;) {
-        const auto* found = static_cast<const char*>(std::memchr(at, needle[rare], static_cast<size_t>(end - at)));
-        if (!found)
-            break;
-        const char* start = found - rare;
-        if (std::memcmp(start, needle.constData(), static_cast<size_t>(length)) == 0)
-            return start - text;
-        at = found + 1;
+    return searchInHalves(scan, length, from, to);
+}
+
+namespace {
+
+// A long stretch of the fields looked through on this thread and one of the pool's, half a megabyte at a time, taken
+// in order by whichever thread is free. The earliest match is the one wanted: no stretch after a stretch that holds
+// a match is begun. When the pool's thread starts late (the machine is busy), this thread has taken every stretch
+// and does not wait for it; it waits only for a stretch the other thread has begun.
+class SharedSearch {
+public:
+    using Scan = std::function<qsizetype(qsizetype, qsizetype)>;
+
+    SharedSearch(const Scan& scan, qsizetype length, qsizetype from, qsizetype to)
+        : m_scan(scan)
+        , m_length(length)
+        , m_from(from)
+        , m_to(to)
+        , m_stretches((to - from + stretch - 1) / stretch)
+        , m_done(static_cast<size_t>(m_stretches))
+        , m_found(static_cast<size_t>(m_stretches), -1) {}
+
+    // Takes stretches until none is left; one after a stretch that holds a match is only marked done.
+    void work() {
+        for (qsizetype i; (i = m_next.fetch_add(1)) < m_stretches;) {
+            if (i < m_firstFound.load()) {
+                const qsizetype start = m_from + i * stretch;
+                const qsizetype found = m_scan(start, std::min(m_to, start + stretch + m_length - 1));
+                m_found[static_cast<size_t>(i)] = found;
+                for (qsizetype first = m_firstFound.load();
+                     found >= 0 && i < first && !m_firstFound.compare_exchange_weak(first, i);)
+                    ;
+            }
+            m_done[static_cast<size_t>(i)].store(true, std::memory_order_release);
+            m_done[static_cast<size_t>(i)].notify_all();
+        }
     }
-    return -1;
+
+    // After this thread's own work: no stretch is begun from now on, those begun are waited for, and the earliest
+    // match is given. The other thread may still come, but finds nothing left to take.
+    qsizetype result() {
+        const qsizetype begun = std::min(m_next.exchange(m_stretches), m_stretches);
+        for (qsizetype i = 0; i < begun; ++i)
+            m_done[static_cast<size_t>(i)].wait(false, std::memory_order_acquire);
+        const qsizetype first = m_firstFound.load();
+        return first < m_stretches ? m_found[static_cast<size_t>(first)] : -1;
+    }
+
+private:
+    static constexpr qsizetype stretch = 512 << 10;
+
+    const Scan& m_scan; // used only for stretches begun, which result() waits for
+    const qsizetype m_length;
+    const qsizetype m_from;
+    const qsizetype m_to;
+    const qsizetype m_stretches;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<qsizetype> m_firstFound{std::numeric_limits<qsizetype>::max()};
+    std::vector<std::atomic<bool>> m_done;
+    std::vector<qsizetype> m_found;
+};
+
+} // namespace
+
+qsizetype FindIndex::searchInHalves(const std::function<qsizetype(qsizetype, qsizetype)>& scan, qsizetype length,
+                                    qsizetype from, qsizetype to) {
+    // Starting work on the pool's thread costs tens of microseconds; the whole list's fields take milliseconds.
+    constexpr qsizetype sharedFrom = 4 << 20;
+    if (to - from < sharedFrom)
+        return scan(from, to);
+    const auto shared = std::make_shared<SharedSearch>(scan, length, from, to);
+    QThreadPool::globalInstance()->tryStart([shared] { shared->work(); });
+    shared->work();
+    return shared->result();
 }
 
 qsizetype FindIndex::userAt(qsizetype offset) const {

@@ -191,6 +191,84 @@ private Q_SLOTS:
             QCOMPARE(index.findNext(piece, 0), linearFind(customers, piece, 0));
         }
     }
+
+    // A list long enough to be looked through in two halves at once: a match before, across or after the middle,
+    // in both halves (the earlier one wins), at the very end, going round, or none. The plain byte 'q' takes the
+    // rare-byte search, a digit (which stands in every customer's numbers) the search for two bytes side by side.
+    void longListsInTwoHalves_data() {
+        QTest::addColumn<QList<int>>("planted"); // the customers whose address holds the mark
+        QTest::addColumn<char>("mark");          // the byte planted
+        QTest::addColumn<int>("position");       // where in the address
+        QTest::addColumn<int>("after");          // where the find starts
+        QTest::addColumn<int>("expected");       // -1: none
+        for (const char mark : {'q', '7'}) {
+            const auto row = [&](const QString& name) {
+                return &QTest::newRow(qPrintable(name + u", "_s + QLatin1Char(mark)));
+            };
+            // The middle byte of the whole text falls on the ninth byte of the address of customer middleCustomer.
+            for (const int position : {0, 5, 7, 8, 9, 30})
+                *row(u"across the middle at %1"_s.arg(position))
+                    << QList<int>{middleCustomer} << mark << position << -1 << middleCustomer;
+            *row(u"earlier half"_s) << QList<int>{10} << mark << 3 << -1 << 10;
+            *row(u"later half"_s) << QList<int>{60'000} << mark << 3 << -1 << 60'000;
+            *row(u"both halves"_s) << QList<int>{10, 60'000} << mark << 3 << -1 << 10;
+            *row(u"the last customer"_s) << QList<int>{customers - 1} << mark << 30 << -1 << customers - 1;
+            *row(u"going round"_s) << QList<int>{10} << mark << 3 << 50'000 << 10;
+            *row(u"after the start, before going round"_s) << QList<int>{10, 60'000} << mark << 3 << 50'000 << 60'000;
+            *row(u"none"_s) << QList<int>{} << mark << 3 << -1 << -1;
+        }
+    }
+
+    void longListsInTwoHalves() {
+        QFETCH(QList<int>, planted);
+        QFETCH(char, mark);
+        QFETCH(int, position);
+        QFETCH(int, after);
+        QFETCH(int, expected);
+        FindIndex index;
+        for (int i = 0; i < customers; ++i) {
+            QByteArray address(addressLength, 'x');
+            if (planted.contains(i))
+                address[position + 3] = mark;
+            index.append(i + 1, u"u%1"_s.arg(i, 6, 10, QChar(u'0')).toLatin1(),
+                         u"n%1"_s.arg(i, 6, 10, QChar(u'0')).toLatin1(), u"a%1"_s.arg(i, 6, 10, QChar(u'0')).toLatin1(),
+                         address);
+        }
+        const QString text = u"xxx"_s + QLatin1Char(mark) + u"xxx"_s;
+        QCOMPARE(index.findNext(text, after), expected < 0 ? std::nullopt : std::optional<qsizetype>(expected));
+    }
+
+    // Every address shares the text's beginning and differs only in its number, as a street's addresses do: the
+    // places where the text's rarest bytes stand mostly fail the whole comparison, and the search moves the bytes it
+    // looks at to where they fail, without passing over the one that matches.
+    void addressesThatDifferOnlyInTheirNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("one of them") << u"某路065432号"_s << -1 << 65'432;
+        QTest::newRow("going round to it") << u"某路000123号"_s << 50'000 << 123;
+        QTest::newRow("the first of several") << u"某区某路06"_s << 50'000 << 60'000;
+        QTest::newRow("none") << u"某路0654321号"_s << -1 << -1;
+        QTest::newRow("none, full-width digits") << u"某路０６５４３２１号"_s << -1 << -1;
+    }
+
+    void addressesThatDifferOnlyInTheirNumber() {
+        QFETCH(QString, text);
+        QFETCH(int, after);
+        QFETCH(int, expected);
+        FindIndex index;
+        for (int i = 0; i < customers; ++i)
+            index.append(i + 1, u"u%1"_s.arg(i).toUtf8(), u"用户%1"_s.arg(i).toUtf8(), QByteArray(),
+                         u"广东省某市某区某路%1号"_s.arg(i, 6, 10, QChar(u'0')).toUtf8());
+        QCOMPARE(index.findNext(text, after), expected < 0 ? std::nullopt : std::optional<qsizetype>(expected));
+    }
+
+private:
+    // Customers of 65 bytes each in the index (three fields of seven bytes, an address of forty, four NULs): over
+    // four megabytes in all, and the middle byte inside an address.
+    static constexpr int addressLength = 40;
+    static constexpr int customers = 70'001;
+    static constexpr int middleCustomer = 35'000;
 };
 
 QTEST_APPLESS_MAIN(TestFindProperties)
