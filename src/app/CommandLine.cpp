@@ -4,8 +4,8 @@
 
 #include "common/Texts.h"
 #include "import/AreaPassword.h"
+#include "import/AreaServerModule.h"
 #include "import/AreaServerSettings.h"
-#include "import/SecretStore.h"
 #include "import/ServerCheck.h"
 #include "platform/TerminalPassword.h"
 #include "store/DataFolder.h"
@@ -37,7 +37,7 @@ const QVector<Option>& options() {
         {{QStringLiteral("--check-server")},
          Texts::optionCheckServer,
          [](QTextStream& out) {
-             KeychainSecretStore secrets(AreaPassword::keychainService());
+             DesktopSecretStore secrets(AreaPassword::keychainService());
              return ServerCheck::run(placesOfThisRun().databasePath, secrets,
                                      TerminalPassword::readPasswordFromTerminal, out);
          }},

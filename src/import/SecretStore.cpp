@@ -37,17 +37,6 @@ bool runJob(QKeychain::Job& job) {
 
 } // namespace
 
-std::optional<QString> MemorySecretStore::read(const QString& key) {
-    const auto found = m_secrets.constFind(key);
-    if (found == m_secrets.cend())
-        return std::nullopt;
-    return *found;
-}
-
-void MemorySecretStore::write(const QString& key, const QString& secret) {
-    m_secrets.insert(key, secret);
-}
-
 bool SecretService::secretServiceRunning() {
     return secretServiceOn(QDBusConnection::sessionBus());
 }

@@ -22,8 +22,11 @@ public:
 // Secrets for the length of one run, in this object's memory only.
 class MemorySecretStore final : public SecretStore {
 public:
-    std::optional<QString> read(const QString& key) override;
-    void write(const QString& key, const QString& secret) override;
+    std::optional<QString> read(const QString& key) override {
+        const auto found = m_secrets.constFind(key);
+        return found == m_secrets.cend() ? std::nullopt : std::optional(*found);
+    }
+    void write(const QString& key, const QString& secret) override { m_secrets.insert(key, secret); }
 
 private:
     QHash<QString, QString> m_secrets;
@@ -37,7 +40,8 @@ bool secretServiceOn(const QDBusConnection& bus);
 bool secretServiceRunning();
 } // namespace SecretService
 
-// The desktop's secret store through QtKeychain, never a plain file. Where no secret service runs it is not asked at
+// The desktop's secret store through QtKeychain, never a plain file; part of the area-server module (the program
+// holds a DesktopSecretStore, see AreaServerModule.h). Where no secret service runs it is not asked at
 // all, so the operator is asked for the password at once instead of after the store's wait. While a job runs, the
 // windows take no input: a second command can't start in the middle of the first.
 class KeychainSecretStore final : public SecretStore {
