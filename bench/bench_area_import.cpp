@@ -10,6 +10,7 @@
 #include "common/Dialogs.h"
 #include "import/AreaImport.h"
 #include "import/AreaPassword.h"
+#include "import/AreaServerModule.h"
 #include "import/AreaServerSettings.h"
 #include "import/SecretStore.h"
 #include "store/LocalStore.h"
@@ -56,6 +57,10 @@ double cpuMs(int who) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+#ifdef AREA_SERVER_MODULE
+    // The module of this build: the packaged build's program looks for it where the package puts it.
+    AreaServerModule::useFile(QStringLiteral(AREA_SERVER_MODULE));
+#endif
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 30000;
     // Nine rounds: the machine is shared, and the median of nine stands still where that of five wanders.
     const int rounds = argc > 2 ? std::max(5, atoi(argv[2])) : 9;

@@ -4,8 +4,8 @@
 
 #include "common/Texts.h"
 #include "import/AreaPassword.h"
+#include "import/AreaServerModule.h"
 #include "import/AreaServerSettings.h"
-#include "import/SecretStore.h"
 #include "import/ServerCheck.h"
 #include "platform/TerminalPassword.h"
 #include "store/DataFolder.h"
@@ -37,8 +37,8 @@ const QVector<Option>& options() {
         {{QStringLiteral("--check-server")},
          Texts::optionCheckServer,
          [](QTextStream& out) {
-             const std::unique_ptr<SecretStore> secrets = desktopSecretStore(AreaPassword::keychainService());
-             return ServerCheck::run(placesOfThisRun().databasePath, *secrets,
+             DesktopSecretStore secrets(AreaPassword::keychainService());
+             return ServerCheck::run(placesOfThisRun().databasePath, secrets,
                                      TerminalPassword::readPasswordFromTerminal, out);
          }},
     };

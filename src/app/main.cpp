@@ -5,8 +5,8 @@
 #include "app/QtTranslation.h"
 #include "common/Texts.h"
 #include "import/AreaPassword.h"
+#include "import/AreaServerModule.h"
 #include "import/FreeTdsConf.h"
-#include "import/SecretStore.h"
 #include "platform/Console.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
@@ -46,8 +46,8 @@ int main(int argc, char* argv[]) {
     // The store is read on a second thread while the window is built on this one; the window is shown only once
     // everything it shows has been read.
     auto opening = std::async(std::launch::async, PageQuery::readOpeningView, LocalStore::defaultPath());
-    const std::unique_ptr<SecretStore> secrets = desktopSecretStore(AreaPassword::keychainService());
-    MainWindow window(nullptr, QString(), secrets.get());
+    DesktopSecretStore secrets(AreaPassword::keychainService());
+    MainWindow window(nullptr, QString(), &secrets);
     if (!window.load(opening.get()))
         return 1;
     window.show();

@@ -235,6 +235,10 @@ inline const QString areaPasswordTitle = QStringLiteral("服务器密码");
 inline QString areaNoDriver(const QString& driver) {
     return QStringLiteral("无法连接服务器：本机缺少ODBC数据库驱动(") + driver + QStringLiteral(")，请联系管理员安装。");
 }
+inline QString areaModuleMissing(const QString& file) {
+    return QStringLiteral("无法使用服务器导入：本程序的服务器组件") + file +
+           QStringLiteral("缺失或无法加载，安装不完整。请重新安装本程序。本地数据未做任何改动。");
+}
 inline QString areaNoPrivateConf(const QString& path) {
     return QStringLiteral("无法写入按证书文件(caFile)校验服务器所需的私有配置文件") +
            (path.isEmpty() ? QStringLiteral("（没有只属于本用户的文件夹可以存放它）") : path) +

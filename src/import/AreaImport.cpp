@@ -5,7 +5,8 @@
 #include "common/Paging.h"
 #include "common/Texts.h"
 #include "import/AreaPassword.h"
-#include "import/AreaServer.h"
+#include "import/AreaServerModule.h"
+#include "import/AreaServerSettings.h"
 #include "import/CoordinateCheck.h"
 #include "import/Coordinates.h"
 #include "import/FreeTdsConf.h"
@@ -31,29 +32,29 @@ UserWriteView userFrom(const AreaRow& row, const Coordinates& c) {
 
 } // namespace
 
-QString AreaImport::connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings) {
+QString AreaImport::connectFailureMessage(const AreaServerSession& server, const AreaServerSettings& settings) {
     switch (server.failure()) {
-    case AreaServer::Failure::LoginRefused:
+    case AreaServerFailure::LoginRefused:
         return Texts::areaLoginRefused;
-    case AreaServer::Failure::NoDatabase:
+    case AreaServerFailure::NoDatabase:
         return Texts::areaNoDatabase(settings.database, AreaServerSettings::fileName());
-    case AreaServer::Failure::PasswordUnusable:
+    case AreaServerFailure::PasswordUnusable:
         // "};" is what FreeTDS can't carry; Microsoft's drivers refuse only a NUL.
         return settings.driver == AreaServerSettings::Driver::FreeTds ? Texts::areaPasswordUnusable
                                                                       : Texts::areaPasswordUnusableHere;
-    case AreaServer::Failure::SettingUnusable:
+    case AreaServerFailure::SettingUnusable:
         return Texts::areaSettingUnusable(server.refusedSetting());
-    case AreaServer::Failure::NoEncryption:
+    case AreaServerFailure::NoEncryption:
         return Texts::areaNoEncryption(settings.address, settings.port);
-    case AreaServer::Failure::CertificateRefused:
+    case AreaServerFailure::CertificateRefused:
         return Texts::areaCertificateRefused(settings.address, settings.port);
-    case AreaServer::Failure::TlsFailed:
+    case AreaServerFailure::TlsFailed:
         return Texts::areaTlsFailed(settings.address, settings.port);
-    case AreaServer::Failure::NoQueryTimeout:
+    case AreaServerFailure::NoQueryTimeout:
         return Texts::areaNoQueryTimeout;
-    case AreaServer::Failure::NoDriver:
+    case AreaServerFailure::NoDriver:
         return Texts::areaNoDriver(AreaServerSettings::driverName(settings.driver));
-    case AreaServer::Failure::NoPrivateConf:
+    case AreaServerFailure::NoPrivateConf:
         return Texts::areaNoPrivateConf(FreeTdsConf::path());
     default:
         return Texts::areaUnreachable(settings.address, settings.port);
@@ -76,6 +77,12 @@ AreaImport::AreaImport(Dialogs& dialogs, ImportWindow& window, AreaPassword& pas
     , m_storePath(std::move(storePath)) {}
 
 void AreaImport::run() {
+    // A broken installation is said at once, before the operator is asked anything.
+    AreaServerModule* module = AreaServerModule::get();
+    if (!module) {
+        m_dialogs.tell(Texts::areaModuleMissing(AreaServerModule::file()));
+        return;
+    }
     const QString area = m_dialogs.input(Texts::areaPrompt, Texts::areaPromptTitle);
     if (area.isEmpty())
         return;
@@ -90,13 +97,13 @@ void AreaImport::run() {
     // Connect and log in first: nothing is asked or changed until the server has taken us.
     const QString key = settings->account();
     auto password = m_password.current(m_dialogs, key);
-    std::unique_ptr<AreaServer> server;
+    std::unique_ptr<AreaServerSession> server;
     for (int attempt = 0; password; ++attempt) {
-        server = std::make_unique<AreaServer>(*settings);
-        const AreaServer::Failure failure = server->open(*password);
-        if (failure == AreaServer::Failure::None)
+        server = module->session(*settings);
+        const AreaServerFailure failure = server->open(*password);
+        if (failure == AreaServerFailure::None)
             break;
-        if (failure == AreaServer::Failure::LoginRefused && !m_password.cameFromOperator() && attempt == 0) {
+        if (failure == AreaServerFailure::LoginRefused && !m_password.cameFromOperator() && attempt == 0) {
             // The kept or stored password no longer works: ask the operator once.
             password = m_password.askAgain(m_dialogs, key);
             continue;
@@ -127,7 +134,7 @@ void AreaImport::run() {
         // The view follows the file: a view of deleted users would copy them into the other program.
         if (deleted)
             m_window.showFirstPage();
-        if (server->failure() == AreaServer::Failure::Broken)
+        if (server->failure() == AreaServerFailure::Broken)
             m_dialogs.tell(Texts::areaStoppedEarly(area, 0));
         else
             m_dialogs.tell(Texts::areaNotFound(area));
@@ -161,7 +168,7 @@ void AreaImport::run() {
     writer.finish();
     tally.settle(store, writer.notStored(), writer.stopped() ? std::optional(writer.written()) : std::nullopt);
     const qint64 count = server->rowsRead();
-    const bool stoppedEarly = server->failure() == AreaServer::Failure::Broken;
+    const bool stoppedEarly = server->failure() == AreaServerFailure::Broken;
     const qint64 unreadable = server->rowsRefused();
     const QString unreadableRows = Texts::areaRowsUnreadable(unreadable, server->refusedRows());
     server.reset();

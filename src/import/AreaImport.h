@@ -8,7 +8,7 @@
 #include <QString>
 
 class AreaPassword;
-class AreaServer;
+class AreaServerSession;
 struct AreaServerSettings;
 
 // The import of one transformer area from the area server into the local list, without a widget: the questions
@@ -22,8 +22,8 @@ public:
     AreaImport(Dialogs& dialogs, ImportWindow& window, AreaPassword& password, QString storePath);
     void run();
 
-    // The operator's message for a connection that failed to open (AreaServer::open()).
-    static QString connectFailureMessage(const AreaServer& server, const AreaServerSettings& settings);
+    // The operator's message for a connection that failed to open (AreaServerSession::open()).
+    static QString connectFailureMessage(const AreaServerSession& server, const AreaServerSettings& settings);
 
 private:
     Dialogs& m_dialogs;

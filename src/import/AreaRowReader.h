@@ -9,18 +9,6 @@
 #include <array>
 #include <memory>
 
-// One server row, the fields the import uses; a NULL reads as empty text. The texts are views into the rows
-// fetched last: they hold until the next call of AreaRowReader::next().
-struct AreaRow {
-    QStringView userNumber;  // userid
-    QStringView name;        // username
-    QStringView assetNumber; // bnumber
-    QStringView address;     // adress
-    QStringView area;        // gongb: the transformer area
-    QStringView position;    // wz2: the position text the coordinates are read from
-    QStringView box;         // box
-};
-
 // The rows of the area statement, in box, getid order: fetched in blocks into bound buffers, many rows per driver
 // call, when every column read has a declared length; otherwise one row per call, each value read whole piece by
 // piece. The columns come back as UTF-16. A row the driver could not give whole as text is counted and named, never

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "import/AreaServerSession.h"
 #include "import/AreaServerSettings.h"
 
 #include <QList>
@@ -10,24 +11,6 @@
 
 // What the ODBC driver says when a connection or a statement fails, for the developer (never a password).
 Q_DECLARE_LOGGING_CATEGORY(lcAreaServer)
-
-// Why the work with the area server stopped.
-enum class AreaServerFailure {
-    None,
-    NoDriver,           // the configured ODBC driver is not installed
-    NoPrivateConf,      // the freetds.conf that carries the CA file could not be written (see FreeTdsConf)
-    Unreachable,        // no answer, refused, or the login took longer than the login timeout
-    LoginRefused,       // the server said no to the login or password
-    NoDatabase,         // the server has no database of the configured name, or the login may not open it
-    PasswordUnusable,   // the driver can't carry the password (for FreeTDS: it holds "};"): never sent
-    SettingUnusable,    // the same for a value of areaserver.ini: see AreaServerStatus::refusedSetting
-    NoEncryption,       // encryption is required and the server offers none: no login was sent
-    CertificateRefused, // the server's certificate did not pass the check against the CA file
-    TlsFailed,          // the server offers TLS but the handshake failed
-    NoQueryTimeout,     // the driver would not take the query timeout: a silent server would hang the import
-    QueryFailed,        // the area statement could not be run
-    Broken,             // the connection broke or timed out while the rows were read
-};
 
 // One diagnostic record of the driver or the driver manager.
 struct OdbcDiagnostic {

@@ -29,6 +29,6 @@ private:
 };
 
 // The secret store of this desktop, the secrets kept under `service`: the Secret Service or KWallet through
-// QtKeychain on Linux, the Credential Manager on Windows. Built for one system only; the rest of the program sees
-// this function and the interface above.
+// QtKeychain on Linux, the Credential Manager on Windows. Built for one system only, as part of the area server's
+// side; the program holds a DesktopSecretStore (AreaServerModule.h), which reaches this once a secret is needed.
 std::unique_ptr<SecretStore> desktopSecretStore(const QString& service);

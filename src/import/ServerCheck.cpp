@@ -4,7 +4,7 @@
 
 #include "common/Texts.h"
 #include "import/AreaImport.h"
-#include "import/AreaServer.h"
+#include "import/AreaServerModule.h"
 #include "import/AreaServerSettings.h"
 #include "import/SecretStore.h"
 
@@ -30,6 +30,12 @@ int run(const QString& databasePath, SecretStore& secrets, const AskPassword& as
         << '\n';
     out.flush();
 
+    // A broken installation is said before a password is asked for in vain.
+    QString why;
+    AreaServerModule* module = AreaServerModule::get(&why);
+    if (!module)
+        return failed(Texts::areaModuleMissing(AreaServerModule::file()), why);
+
     std::optional<QString> password;
     if (const auto stored = secrets.read(settings->account()); stored && !stored->isEmpty()) {
         password = stored;
@@ -43,8 +49,9 @@ int run(const QString& databasePath, SecretStore& secrets, const AskPassword& as
             return failed(Texts::checkNoPassword);
     }
 
-    AreaServer server(*settings);
-    if (server.open(*password) != AreaServer::Failure::None)
+    const std::unique_ptr<AreaServerSession> session = module->session(*settings);
+    AreaServerSession& server = *session;
+    if (server.open(*password) != AreaServerFailure::None)
         return failed(AreaImport::connectFailureMessage(server, *settings), server.driverMessage());
     out << Texts::checkLoggedIn << '\n';
     out.flush();

@@ -38,6 +38,10 @@ OpeningView readOpeningView(const QString& storePath) {
         view.storeFailure = store.errorMessage();
         return view;
     }
+    // The count reads each page of the user number index once and the page a few more: SQLite's cache of 2 MB would
+    // bring this thread nothing but a heap grown one page (and one system call) at a time while the window is built.
+    // Without it the connection keeps its default: nothing is read differently.
+    store.connection().exec("PRAGMA cache_size = 16");
     // The count, the saved position and the page from one state of the file.
     const Sqlite::ReadTransaction snapshot(store.connection());
     if (!snapshot.isActive()) {

@@ -21,6 +21,7 @@ set(cases
     "marvolen_common|common|store,import,view,widgets,platform,app"
     "marvolen_store|common,store|import,view,widgets,platform,app"
     "marvolen_import|common,store,import|view,widgets,platform,app"
+    "marvolen_areaserver|common,store,import|view,widgets,platform,app"
     "marvolen_view|common,store,import,view|widgets,platform,app"
     "marvolen_widgets|common,store,import,view,widgets|app"
     "marvolen_platform|common,platform|app"

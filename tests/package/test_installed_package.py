@@ -17,6 +17,7 @@ import pwd
 import shlex
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -207,6 +208,47 @@ class TestInstalledPackage(unittest.TestCase):
         self.assertIn(f"2. {system}/marvolen/areaserver.ini（使用中）\n", help.stdout)
         # Naming the data folder does not create it.
         self.assertFalse(os.path.exists(account.data_folder))
+
+    def test_server_check_loads_the_installed_module_and_says_when_it_is_missing(self):
+        # The area server's side is a module the program loads from the package's private library folder on first
+        # use: --check-server reaches the server through it (a closed port on loopback: no connection), and without
+        # it says that the installation is broken, before asking for a password, without crashing.
+        multiarch = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
+                                   check=True, timeout=60).stdout.strip()
+        module = f"/usr/lib/{multiarch}/marvolen/marvolen-areaserver.so"
+        self.assertTrue(os.path.isfile(module), module)
+        account = Account("nobody", self.workdir)
+        system = tempfile.mkdtemp(prefix="xdg-", dir=self.workdir)
+        os.chmod(system, 0o755)
+        with socket.socket() as closed:
+            closed.bind(("127.0.0.1", 0))
+            port = closed.getsockname()[1]
+        os.makedirs(os.path.join(system, "marvolen"))
+        ini = os.path.join(system, "marvolen", "areaserver.ini")
+        with open(ini, "w", encoding="utf-8") as f:
+            f.write(f"[server]\naddress=127.0.0.1\nport={port}\nloginTimeout=2\n")
+        os.chmod(ini, 0o644)
+
+        def check():
+            return subprocess.run(["marvolen", "--check-server"], input="password\n", env=account.env(
+                XDG_CONFIG_DIRS=system), cwd=account.home, capture_output=True, text=True,
+                timeout=harness.WAIT_SECONDS, **account.popen_args())
+
+        broken = "无法使用服务器导入：本程序的服务器组件" + module + "缺失或无法加载"
+        found = check()
+        self.assertEqual(found.returncode, 1, found.stdout + found.stderr)
+        self.assertIn(f"✗ 无法连接服务器127.0.0.1:{port}", found.stdout)
+        self.assertNotIn(broken, found.stdout)
+
+        aside = module + ".aside"
+        os.rename(module, aside)
+        try:
+            missing = check()
+        finally:
+            os.rename(aside, module)
+        self.assertEqual(missing.returncode, 1, missing.stdout + missing.stderr)
+        self.assertIn("✗ " + broken, missing.stdout)
+        self.assertNotIn("请输入服务器登录密码", missing.stdout)
 
     def test_portable_copy_in_a_folder_the_user_cannot_write(self):
         # The build's own binary, outside /usr, in a folder only root writes: the operator's data folder serves

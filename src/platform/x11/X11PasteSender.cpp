@@ -37,9 +37,12 @@ std::unique_ptr<X11PasteSender> X11PasteSender::create() {
         return nullptr;
     // The display Qt was started on, also when it was given on the command line rather than in DISPLAY.
     const QByteArray name = x11->display() ? QByteArray(DisplayString(x11->display())) : qgetenv("DISPLAY");
-    const DisplayPtr display(XOpenDisplay(name.constData()));
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!display || !XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor))
+    // Asked on Qt's connection: a connection of our own just for this question would cost the window's start more
+    // than anything else here (a few milliseconds while the server is busy mapping windows).
+    static constexpr char xtest[] = "XTEST";
+    const ReplyPtr<xcb_query_extension_reply_t> extension(
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof xtest - 1, xtest), nullptr));
+    if (!extension || !extension->present)
         return nullptr;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     return std::unique_ptr<X11PasteSender>(new X11PasteSender(connection, root, name));
