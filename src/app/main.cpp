@@ -28,11 +28,14 @@ int main(int argc, char* argv[]) {
     if (const auto status = CommandLine::run(argc, argv))
         return *status;
 
+#if defined(Q_OS_UNIX)
     // Topmost windows and clipboard writes from a timer don't work for native Wayland clients: where an X server
-    // is at hand too, the window runs on it.
+    // is at hand too, the window runs on it. (On Windows both can be set too, by Wine started from a Wayland
+    // desktop; the Windows program has its own platform only.)
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY") &&
         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(Texts::appTitle);

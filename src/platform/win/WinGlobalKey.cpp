@@ -71,8 +71,10 @@ void WinGlobalKey::release() {
 }
 
 bool WinGlobalKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    // Qt's dispatcher shows thread messages (no window) under this type.
-    if (!m_registered || eventType != "windows_dispatcher_MSG")
+    // The hot key is the thread's (no window): its WM_HOTKEY comes out of the thread's queue, which Qt's event
+    // dispatcher shows every filter under this type before dispatching it ("windows_dispatcher_MSG" is only for the
+    // dispatcher's own hidden window, which never gets it).
+    if (!m_registered || eventType != "windows_generic_MSG")
         return false;
     const auto* msg = static_cast<const MSG*>(message);
     if (msg->message != WM_HOTKEY || msg->wParam != static_cast<WPARAM>(hotKeyId))
