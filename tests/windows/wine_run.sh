@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Runs a Windows program under Wine on the X display in DISPLAY (an Xvfb of the caller's), in a Wine prefix of its own
+# that goes when the program ends; the program's exit status is this script's. The Windows test build (preset
+# windows-tests) names it as CMAKE_CROSSCOMPILING_EMULATOR, so CTest runs every test program through it.
+#   tests/windows/wine_run.sh program.exe [arguments...]
+# Environment: DISPLAY (required); MARVOLEN_WINE_TIMEOUT, seconds before the program is stopped (default 280, below
+# CTest's 300, so that the prefix is still cleared away); MARVOLEN_WINE_TEMPLATES (default ~/.cache/marvolen-wine).
+#
+# wineboot makes a prefix in ~15 s and 700 MB. It runs once per Wine version, into a template; each run then gets a
+# copy of the template in which the files Wine and programs only read (DLLs, EXEs, the code pages) are hard links and
+# everything Wine may rewrite in place (the registry, win.ini, the INF caches) is a copy of its own.
+set -euo pipefail
+if [ $# -lt 1 ]; then
+    echo "usage: wine_run.sh program.exe [arguments...]" >&2
+    exit 2
+fi
+if [ -z "${DISPLAY:-}" ]; then
+    echo "wine_run.sh: no DISPLAY: run it on an X display of its own (e.g. under xvfb-run -a)" >&2
+    exit 2
+fi
+# No debug channels; no Mono or Gecko installer, and no menu entries or file types written into the host's desktop.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+unset WINEARCH WINELOADER WINESERVER
+
+wine_version="$(wine --version)"
+templates="${MARVOLEN_WINE_TEMPLATES:-${XDG_CACHE_HOME:-$HOME/.cache}/marvolen-wine}"
+# The recipe's own number goes into the name: a changed recipe makes a new template.
+template="$templates/$(echo "$wine_version recipe 2" | sha256sum | cut -c1-16)"
+
+make_template() {
+    local building="$template.building"
+    rm -rf "$building"
+    mkdir -p "$building"
+    WINEPREFIX="$building" timeout 300 wineboot -i >/dev/null 2>&1
+    # Qt 6 is made for Windows 10 and later; Wine's prefix says Windows 7 unless told.
+    WINEPREFIX="$building" timeout 120 winecfg -v win10 >/dev/null 2>&1
+    # A program that crashes ends with a backtrace on the terminal instead of waiting for someone to close
+    # winedbg's dialog on the display.
+    WINEPREFIX="$building" timeout 120 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+        /d 0 /f >/dev/null 2>&1
+    WINEPREFIX="$building" wineserver -w
+    echo "$wine_version" >"$building/.marvolen-template"
+    mv "$building" "$template"
+}
+if [ ! -f "$template/.marvolen-template" ]; then
+    mkdir -p "$templates"
+    # Two tests starting at once make it once: the second waits for the first.
+    exec 8>"$template.lock"
+    flock 8
+    [ -f "$template/.marvolen-template" ] || make_template
+    exec 8>&-
+fi
+
+prefix="$(mktemp -d "${TMPDIR:-/tmp}/marvolen-wine.XXXXXX")"
+cleanup() {
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+cp -al "$template/." "$prefix/"
+find "$prefix" -type f ! -iregex '.*\.\(dll\|exe\|drv\|sys\|nls\|ocx\|cpl\|acm\|tlb\|ax\|ds\|com\|msstyles\)' \
+    ! -name .marvolen-template -print0 |
+    while IFS= read -r -d '' file; do
+        cp -p --remove-destination "$template/${file#"$prefix"/}" "$file"
+    done
+export WINEPREFIX="$prefix"
+
+status=0
+timeout --kill-after=10 "${MARVOLEN_WINE_TIMEOUT:-280}" wine "$@" || status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "wine_run.sh: $1 did not end within ${MARVOLEN_WINE_TIMEOUT:-280} s and was stopped" >&2
+fi
+exit "$status"
