@@ -37,8 +37,8 @@ const QVector<Option>& options() {
         {{QStringLiteral("--check-server")},
          Texts::optionCheckServer,
          [](QTextStream& out) {
-             KeychainSecretStore secrets(AreaPassword::keychainService());
-             return ServerCheck::run(placesOfThisRun().databasePath, secrets,
+             const std::unique_ptr<SecretStore> secrets = desktopSecretStore(AreaPassword::keychainService());
+             return ServerCheck::run(placesOfThisRun().databasePath, *secrets,
                                      TerminalPassword::readPasswordFromTerminal, out);
          }},
     };

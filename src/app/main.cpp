@@ -46,8 +46,8 @@ int main(int argc, char* argv[]) {
     // The store is read on a second thread while the window is built on this one; the window is shown only once
     // everything it shows has been read.
     auto opening = std::async(std::launch::async, PageQuery::readOpeningView, LocalStore::defaultPath());
-    KeychainSecretStore secrets(AreaPassword::keychainService());
-    MainWindow window(nullptr, QString(), &secrets);
+    const std::unique_ptr<SecretStore> secrets = desktopSecretStore(AreaPassword::keychainService());
+    MainWindow window(nullptr, QString(), secrets.get());
     if (!window.load(opening.get()))
         return 1;
     window.show();

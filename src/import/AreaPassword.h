@@ -10,9 +10,10 @@
 class SecretStore;
 
 // The area server's password. It is never in the code, on disk in the clear, in a log or in a message: it lives
-// in a secret store (the desktop's, through QtKeychain, in the program). When the store holds none, or the server
-// refuses it, the operator is asked in a masked box; a password the server accepted is put into the store. Where no
-// secret store runs, the password is asked once per run and kept in this object's memory only.
+// in a secret store (the desktop's in the program: QtKeychain on Linux, the Credential Manager on Windows). When the
+// store holds none, or the server refuses it, the operator is asked in a masked box; a password the server accepted
+// is put into the store. Where no secret store runs, the password is asked once per run and kept in this object's
+// memory only.
 class AreaPassword final {
 public:
     // The service the password is kept under in the desktop's secret store.

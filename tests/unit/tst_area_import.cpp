@@ -6,7 +6,7 @@
 #include "import/AreaPassword.h"
 #include "import/AreaServer.h"
 #include "import/FreeTdsConf.h"
-#include "import/SecretStore.h"
+#include "import/KeychainSecretStore.h"
 #include "store/LocalStore.h"
 #include "support/FileChecks.h"
 #include "support/ScriptedDialogs.h"

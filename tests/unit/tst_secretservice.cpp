@@ -3,7 +3,7 @@
 // Whether a secret service is there is known at once, from the bus: a bus without one, a bus where one runs or can
 // be started, and no bus at all. Every bus here is the test's own (dbus-daemon); the desktop's keyring is never
 // touched.
-#include "import/SecretStore.h"
+#include "import/KeychainSecretStore.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusConnectionInterface>
