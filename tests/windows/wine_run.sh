@@ -4,7 +4,10 @@
 # Runs a Windows program under Wine on the X display in DISPLAY (an Xvfb of the caller's), in a Wine prefix of its own
 # that goes when the program ends; the program's exit status is this script's. The Windows test build (preset
 # windows-tests) names it as CMAKE_CROSSCOMPILING_EMULATOR, so CTest runs every test program through it.
-#   tests/windows/wine_run.sh program.exe [arguments...]
+#   tests/windows/wine_run.sh [--prefix DIR] program.exe [arguments...]
+# --prefix DIR: the prefix is DIR, made from the template unless it is there already, and left in place: several
+# programs then share one Windows session (their windows, clipboard and hot keys), and the caller ends it with
+# "WINEPREFIX=DIR wineserver -k" and removes DIR.
 # Environment: DISPLAY (required); MARVOLEN_WINE_TIMEOUT, seconds before the program is stopped (default 280, below
 # CTest's 300, so that the prefix is still cleared away); MARVOLEN_WINE_TEMPLATES (default ~/.cache/marvolen-wine).
 #
@@ -12,8 +15,13 @@
 # copy of the template in which the files Wine and programs only read (DLLs, EXEs, the code pages) are hard links and
 # everything Wine may rewrite in place (the registry, win.ini, the INF caches) is a copy of its own.
 set -euo pipefail
+shared_prefix=
+if [ "${1:-}" = --prefix ] && [ $# -ge 2 ]; then
+    shared_prefix="$2"
+    shift 2
+fi
 if [ $# -lt 1 ]; then
-    echo "usage: wine_run.sh program.exe [arguments...]" >&2
+    echo "usage: wine_run.sh [--prefix DIR] program.exe [arguments...]" >&2
     exit 2
 fi
 if [ -z "${DISPLAY:-}" ]; then
@@ -53,20 +61,33 @@ if [ ! -f "$template/.marvolen-template" ]; then
     exec 8>&-
 fi
 
-prefix="$(mktemp -d "${TMPDIR:-/tmp}/marvolen-wine.XXXXXX")"
-cleanup() {
-    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    rm -rf "$prefix"
+copy_template() {
+    cp -al "$template/." "$1/"
+    find "$1" -type f ! -iregex '.*\.\(dll\|exe\|drv\|sys\|nls\|ocx\|cpl\|acm\|tlb\|ax\|ds\|com\|msstyles\)' \
+        ! -name '.marvolen-*' -print0 |
+        while IFS= read -r -d '' file; do
+            cp -p --remove-destination "$template/${file#"$1"/}" "$file"
+        done
+    touch "$1/.marvolen-copied"
 }
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-cp -al "$template/." "$prefix/"
-find "$prefix" -type f ! -iregex '.*\.\(dll\|exe\|drv\|sys\|nls\|ocx\|cpl\|acm\|tlb\|ax\|ds\|com\|msstyles\)' \
-    ! -name .marvolen-template -print0 |
-    while IFS= read -r -d '' file; do
-        cp -p --remove-destination "$template/${file#"$prefix"/}" "$file"
-    done
+if [ -n "$shared_prefix" ]; then
+    prefix="$shared_prefix"
+    mkdir -p "$prefix"
+    exec 8>>"$prefix/.marvolen-lock"
+    flock 8
+    [ -f "$prefix/.marvolen-copied" ] || copy_template "$prefix"
+    exec 8>&-
+else
+    prefix="$(mktemp -d "${TMPDIR:-/tmp}/marvolen-wine.XXXXXX")"
+    cleanup() {
+        WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+        rm -rf "$prefix"
+    }
+    trap cleanup EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    copy_template "$prefix"
+fi
 export WINEPREFIX="$prefix"
 
 status=0
