@@ -4,12 +4,12 @@
 
 #include "common/Texts.h"
 #include "import/AreaSettingsFile.h"
+#include "store/DataFolder.h"
 #include "store/FileTrust.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 
@@ -131,11 +131,8 @@ QString AreaServerSettings::pathBeside(const QString& databasePath) {
 
 QStringList AreaServerSettings::searchPaths(const QString& databasePath) {
     QStringList paths{pathBeside(databasePath)};
-    // The operator's own configuration folder comes first in Qt's list; only the system-wide ones are the
-    // administrator's.
-    QStringList systemFolders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    systemFolders.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    for (const QString& folder : std::as_const(systemFolders))
+    const QStringList systemFolders = DataFolder::systemConfigFolders();
+    for (const QString& folder : systemFolders)
         paths << QDir(folder).filePath(QStringLiteral("marvolen/") + fileName());
     return paths;
 }

@@ -9,8 +9,8 @@
 
 // Where the area server is, which ODBC driver speaks to it, how the connection is protected and how long to wait
 // for it. An administrator places areaserver.ini beside the database, or once per machine in the system-wide
-// configuration folder (/etc/xdg/marvolen/); the operator never sees or changes it. The password is not part of it
-// (see AreaPassword).
+// configuration folder (/etc/xdg/marvolen/, on Windows %PROGRAMDATA%\marvolen\); the operator never sees or changes
+// it. The password is not part of it (see AreaPassword).
 struct AreaServerSettings {
     // The ODBC drivers we build a connection string for, each under the name its installer registers.
     enum class Driver { FreeTds, Microsoft17, Microsoft18 };
@@ -39,7 +39,7 @@ struct AreaServerSettings {
     // areaserver.ini in the folder that holds the database file.
     static QString pathBeside(const QString& databasePath);
     // Where areaserver.ini is looked for, in order: beside the database, then marvolen/areaserver.ini in each
-    // system-wide configuration folder (XDG_CONFIG_DIRS, /etc/xdg when unset).
+    // system-wide configuration folder (DataFolder::systemConfigFolders).
     static QStringList searchPaths(const QString& databasePath);
     // The first of searchPaths() that is a file only the operator or the administrator could have put there (see
     // FileTrust), or empty text when there is none: another is passed over as if it were not there.

@@ -12,7 +12,7 @@
 namespace DataFolder {
 
 QString choose(const Facts& facts) {
-    if (facts.underUsr)
+    if (facts.installed)
         return facts.userFolder;
     if (facts.database.verdict == FileTrust::Verdict::Trusted)
         return facts.executableFolder;
@@ -23,8 +23,8 @@ QString choose(const Facts& facts) {
 }
 
 PassedOver passedOver(const Facts& facts) {
-    // Under /usr the rule alone says why; a folder that takes no file needs no word either.
-    if (facts.underUsr || choose(facts) == facts.executableFolder)
+    // For an installed program the rule alone says why; a folder that takes no file needs no word either.
+    if (facts.installed || choose(facts) == facts.executableFolder)
         return {};
     if (facts.database.verdict != FileTrust::Verdict::Missing)
         return {QDir(facts.executableFolder).filePath(LocalStore::fileName()), FileTrust::reason(facts.database)};
@@ -33,9 +33,18 @@ PassedOver passedOver(const Facts& facts) {
     return {};
 }
 
-bool isUnderUsr(const QString& canonicalFolder) {
-    const QString usr = QStringLiteral("/usr");
-    return canonicalFolder == usr || canonicalFolder.startsWith(usr + QLatin1Char('/'));
+bool isInside(const QString& canonicalFolder, const QStringList& folders, Qt::CaseSensitivity cs) {
+    for (QString folder : folders) {
+        while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        if (folder.isEmpty())
+            continue;
+        if (canonicalFolder.compare(folder, cs) == 0 ||
+            (canonicalFolder.startsWith(folder, cs) &&
+             (folder.endsWith(QLatin1Char('/')) || canonicalFolder.at(folder.size()) == QLatin1Char('/'))))
+            return true;
+    }
+    return false;
 }
 
 QString userFolder() {
@@ -49,7 +58,7 @@ Facts examine(const QString& executableFolder, const QString& userFolder) {
     const QString canonical = folder.canonicalFilePath();
     Facts facts;
     facts.executableFolder = executableFolder;
-    facts.underUsr = isUnderUsr(canonical.isEmpty() ? folder.absoluteFilePath() : canonical);
+    facts.installed = isInstalled(canonical.isEmpty() ? folder.absoluteFilePath() : canonical);
     facts.database =
         FileTrust::examine(QDir(executableFolder).filePath(LocalStore::fileName()), FileTrust::Kind::Database);
     facts.writable = folder.isDir() && folder.isWritable();

@@ -7,9 +7,11 @@
 #include <QString>
 
 // Where configthis.mdb lives. A copy of the program in a folder of its own keeps its database beside it, as it
-// always has (portable use); a program installed under /usr, or one started from a folder that can't take a file
-// and holds no database yet, keeps it in the operator's own data folder instead. Nothing is ever written under
-// /usr, whoever starts the program: root can write there, but a package's files are the package manager's. A
+// always has (portable use); a program installed for the whole machine (under /usr; on Windows under Program Files),
+// or one started from a folder that can't take a file and holds no database yet, keeps it in the operator's own data
+// folder instead. Nothing is ever written there, whoever starts the program: root or an administrator can write
+// there, but an installed program's files are the installer's. A copy installed for one operator (on Windows in
+// %LOCALAPPDATA%\Programs) is in a folder of the operator's own, and keeps its database beside it. A
 // database beside the executable that another account could have put there or changed, or a folder that another
 // account can write, counts as no database and no folder at all (see FileTrust).
 namespace DataFolder {
@@ -17,7 +19,7 @@ namespace DataFolder {
 // What the choice depends on, gathered from the file system by examine().
 struct Facts {
     QString executableFolder;
-    bool underUsr = false; // the executable's folder, links resolved, is /usr or below it
+    bool installed = false; // the executable's folder, links resolved, is in one of installFolders()
     // configthis.mdb beside the executable: missing, trusted, or why it is passed over.
     FileTrust::Finding database;
     bool writable = false; // the folder takes new files
@@ -37,13 +39,22 @@ struct PassedOver {
 };
 PassedOver passedOver(const Facts& facts);
 
-// Whether a folder (absolute, links resolved) is /usr or inside it.
-bool isUnderUsr(const QString& canonicalFolder);
+// Where programs installed for the whole machine live: /usr; on Windows the Program Files folders (64 and 32 bits).
+// Absolute, '/' separators.
+QStringList installFolders();
+// Whether a folder (absolute, links resolved) is one of these folders or inside one; Windows' names are compared
+// without regard to case.
+bool isInside(const QString& canonicalFolder, const QStringList& folders, Qt::CaseSensitivity cs);
+bool isInstalled(const QString& canonicalFolder);
 
-// ~/.local/share/marvolen (XDG_DATA_HOME respected): QStandardPaths' application data folder for a program
-// named marvolen. The application's name is its Chinese title, which message boxes show, so the folder is not
-// taken from it.
+// ~/.local/share/marvolen (XDG_DATA_HOME respected), on Windows %LOCALAPPDATA%\marvolen: QStandardPaths'
+// application data folder for a program named marvolen. The application's name is its Chinese title, which message
+// boxes show, so the folder is not taken from it.
 QString userFolder();
+
+// The folders the administrator keeps settings for every operator in: those of XDG_CONFIG_DIRS (/etc/xdg when
+// unset), on Windows %PROGRAMDATA%. Never one the operator's own account writes.
+QStringList systemConfigFolders();
 
 Facts examine(const QString& executableFolder, const QString& userFolder);
 

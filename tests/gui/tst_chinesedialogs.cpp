@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -93,6 +94,15 @@ private Q_SLOTS:
     void withoutQtTranslation() {
         QVERIFY(!QtTranslation::qtSpeaksChinese());
         everyBoxSpeaksChinese();
+    }
+
+    // The Windows program is one file and carries Qt's translation inside it; on Linux it is Qt's, installed.
+    void translationFolder() {
+#if defined(Q_OS_WIN)
+        QCOMPARE(QtTranslation::translationsFolder(), u":/translations"_s);
+#else
+        QCOMPARE(QtTranslation::translationsFolder(), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+#endif
     }
 
     // With Qt's own translation, loaded as main() loads it: the boxes, and Qt's other texts such as a text

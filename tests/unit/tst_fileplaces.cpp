@@ -74,7 +74,7 @@ class TestFilePlaces : public QObject {
 
 private Q_SLOTS:
     void choice_data() {
-        QTest::addColumn<bool>("underUsr");
+        QTest::addColumn<bool>("installed");
         QTest::addColumn<Verdict>("database");
         QTest::addColumn<bool>("writable");
         QTest::addColumn<Verdict>("folder");
@@ -98,42 +98,65 @@ private Q_SLOTS:
         QTest::newRow("a folder named like the database") << false << Verdict::NotAFile << true << T << false;
     }
     void choice() {
-        QFETCH(bool, underUsr);
+        QFETCH(bool, installed);
         QFETCH(Verdict, database);
         QFETCH(bool, writable);
         QFETCH(Verdict, folder);
         QFETCH(bool, besideExecutable);
         DataFolder::Facts facts;
         facts.executableFolder = QStringLiteral("/opt/tool");
-        facts.underUsr = underUsr;
+        facts.installed = installed;
         facts.database = {database, QStringLiteral("/opt/tool")};
         facts.writable = writable;
         facts.folder = {folder, QStringLiteral("/opt/tool")};
         facts.userFolder = QStringLiteral("/home/op/.local/share/marvolen");
         QCOMPARE(DataFolder::choose(facts), besideExecutable ? facts.executableFolder : facts.userFolder);
-        // Whatever was there and not taken is explained, except under /usr where the rule itself says why.
+        // Whatever was there and not taken is explained, except for an installed program, where the rule itself says
+        // why.
         const DataFolder::PassedOver passed = DataFolder::passedOver(facts);
-        const bool explained = !besideExecutable && !underUsr && (database != Verdict::Missing || writable);
+        const bool explained = !besideExecutable && !installed && (database != Verdict::Missing || writable);
         QCOMPARE(passed.reason.isEmpty(), !explained);
         if (explained)
             QCOMPARE(passed.path, database != Verdict::Missing ? QStringLiteral("/opt/tool/configthis.mdb")
                                                                : facts.executableFolder);
     }
 
-    void underUsr_data() {
+    // An installed program's folder: /usr on Linux; the Program Files folders on Windows, whose names are compared
+    // without case.
+    void installed_data() {
         QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<bool>("windows");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("/usr/bin") << QStringLiteral("/usr/bin") << true;
-        QTest::newRow("/usr/local/bin") << QStringLiteral("/usr/local/bin") << true;
-        QTest::newRow("/usr itself") << QStringLiteral("/usr") << true;
-        QTest::newRow("a sibling named like it") << QStringLiteral("/usr2/bin") << false;
-        QTest::newRow("usr further down") << QStringLiteral("/home/op/usr/bin") << false;
-        QTest::newRow("/opt") << QStringLiteral("/opt/marvolen") << false;
+        const QStringList usr{QStringLiteral("/usr")};
+        const QStringList programFiles{QStringLiteral("C:/Program Files"), QStringLiteral("C:/Program Files (x86)")};
+        QTest::newRow("/usr/bin") << QStringLiteral("/usr/bin") << usr << false << true;
+        QTest::newRow("/usr/local/bin") << QStringLiteral("/usr/local/bin") << usr << false << true;
+        QTest::newRow("/usr itself") << QStringLiteral("/usr") << usr << false << true;
+        QTest::newRow("a sibling named like it") << QStringLiteral("/usr2/bin") << usr << false << false;
+        QTest::newRow("usr further down") << QStringLiteral("/home/op/usr/bin") << usr << false << false;
+        QTest::newRow("/opt") << QStringLiteral("/opt/marvolen") << usr << false << false;
+        QTest::newRow("/USR is another folder") << QStringLiteral("/USR/bin") << usr << false << false;
+        QTest::newRow("Program Files") << QStringLiteral("C:/Program Files/marvolen") << programFiles << true << true;
+        QTest::newRow("other case") << QStringLiteral("c:/PROGRAM FILES/marvolen") << programFiles << true << true;
+        QTest::newRow("32-bit") << QStringLiteral("C:/Program Files (x86)/marvolen") << programFiles << true << true;
+        QTest::newRow("a sibling starting alike")
+            << QStringLiteral("C:/Program Filesx/marvolen") << programFiles << true << false;
+        QTest::newRow("per-user programs")
+            << QStringLiteral("C:/Users/op/AppData/Local/Programs/marvolen") << programFiles << true << false;
+        QTest::newRow("another drive") << QStringLiteral("D:/Program Files/marvolen") << programFiles << true << false;
+        QTest::newRow("a root with a slash") << QStringLiteral("C:/Program Files/marvolen")
+                                             << QStringList{QStringLiteral("C:/Program Files/")} << true << true;
+        QTest::newRow("no folders") << QStringLiteral("C:/marvolen") << QStringList{QString()} << true << false;
     }
-    void underUsr() {
+    void installed() {
         QFETCH(QString, folder);
+        QFETCH(QStringList, roots);
+        QFETCH(bool, windows);
         QFETCH(bool, expected);
-        QCOMPARE(DataFolder::isUnderUsr(folder), expected);
+        QCOMPARE(DataFolder::isInside(folder, roots, windows ? Qt::CaseInsensitive : Qt::CaseSensitive), expected);
+        if (!windows)
+            QCOMPARE(DataFolder::isInstalled(folder), expected);
     }
 
     // The facts read from real folders: a database file present or not, and a link that leads into /usr (as
@@ -143,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString user = dir.filePath(QStringLiteral("data"));
         auto facts = DataFolder::examine(dir.path(), user);
-        QVERIFY(!facts.underUsr);
+        QVERIFY(!facts.installed);
         QCOMPARE(facts.database.verdict, Verdict::Missing);
         QCOMPARE(facts.folder.verdict, Verdict::Trusted);
         QVERIFY(facts.writable);
@@ -156,7 +179,7 @@ private Q_SLOTS:
         const QString link = dir.filePath(QStringLiteral("bin"));
         QVERIFY(QFile::link(QStringLiteral("/usr/bin"), link));
         facts = DataFolder::examine(link, user);
-        QVERIFY(facts.underUsr);
+        QVERIFY(facts.installed);
         QCOMPARE(DataFolder::choose(facts), user);
     }
 
@@ -361,7 +384,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         DataFolder::Facts facts;
         facts.executableFolder = QStringLiteral("/usr/bin");
-        facts.underUsr = true;
+        facts.installed = true;
         facts.userFolder = dir.filePath(QStringLiteral("home/.local/share/marvolen"));
         const mode_t umaskBefore = ::umask(0);
         const QString chosen = DataFolder::prepare(facts);
