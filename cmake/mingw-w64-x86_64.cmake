@@ -20,8 +20,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One self-contained exe: the C and C++ runtimes and winpthread linked in, so the zip needs no DLL beside it.
+# One self-contained exe: the C and C++ runtimes and winpthread linked in, so the zip needs no DLL beside it. CMake
+# switches the linker back to shared libraries after a static one it names (odbc32's import library among them); it
+# must end the line in static mode, or the runtimes the compiler adds last are taken from their DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_LINK_SEARCH_END_STATIC ON)
 
 # The prefixes of the cross-built libraries (CMAKE_PREFIX_PATH) are roots too, or the ONLY modes above would look
 # for them under the sysroot.

@@ -70,9 +70,12 @@ QString helpText(const Places& places) {
     QStringList lines{Texts::helpUsage, Texts::helpSummary, QString(), Texts::helpOptions};
     for (qsizetype i = 0; i < options().size(); ++i)
         lines << QStringLiteral("  ") + names[i].leftJustified(width + 2) + options()[i].description;
-    lines << QString() << Texts::helpFiles << Texts::helpDatabase(places.databasePath) << Texts::helpDatabaseRule;
+    // Paths as the system writes them (C:\…), as FileTrust's reasons name them.
+    const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    lines << QString() << Texts::helpFiles << Texts::helpDatabase(native(places.databasePath))
+          << DataFolder::ruleForHelp();
     if (!places.databasePassedOver.isEmpty())
-        lines << Texts::helpPassedOver(places.databasePassedOver, places.databasePassedOverReason);
+        lines << Texts::helpPassedOver(native(places.databasePassedOver), places.databasePassedOverReason);
     lines << Texts::helpSettings;
     for (qsizetype i = 0; i < places.settingsPaths.size(); ++i) {
         const QString& path = places.settingsPaths[i];
@@ -81,7 +84,7 @@ QString helpText(const Places& places) {
                               : !passedOver.isEmpty()      ? Texts::settingsPassedOver(passedOver)
                               : QFileInfo(path).isFile()   ? Texts::settingsPresentUnused
                                                            : Texts::settingsAbsent;
-        lines << QStringLiteral("    %1. ").arg(i + 1) + path + state;
+        lines << QStringLiteral("    %1. ").arg(i + 1) + native(path) + state;
     }
     const AreaServerSettings defaults;
     lines << QString()

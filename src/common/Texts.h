@@ -366,6 +366,10 @@ inline const QString helpDatabaseRule =
     QStringLiteral("    程序所在的文件夹已有数据库或可以写入时，数据库就在那里，但数据库文件及其所在的各级文件夹"
                    "必须只有本用户或root可以修改；安装在/usr下的程序，或不满足以上条件时，"
                    "数据库在用户自己的数据文件夹中。");
+inline const QString helpDatabaseRuleWindows =
+    QStringLiteral("    程序所在的文件夹已有数据库或可以写入时，数据库就在那里，但数据库文件及其所在的各级文件夹"
+                   "必须只有本用户或管理员可以修改；安装在Program Files下的程序，或不满足以上条件时，"
+                   "数据库在用户自己的数据文件夹（%LOCALAPPDATA%\\marvolen）中。");
 inline const QString helpSettings = QStringLiteral(
     "  服务器设置文件areaserver.ini，按以下顺序查找，使用找到的第一个（其他用户可以修改的文件不使用）：");
 inline const QString settingsInUse = QStringLiteral("（使用中）");

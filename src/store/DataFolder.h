@@ -56,6 +56,9 @@ QString userFolder();
 // unset), on Windows %PROGRAMDATA%. Never one the operator's own account writes.
 QStringList systemConfigFolders();
 
+// The rule above in the operator's words, for --help: this system's owners and folders.
+QString ruleForHelp();
+
 Facts examine(const QString& executableFolder, const QString& userFolder);
 
 // The facts about the running executable's folder, as it stands; nothing is created.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "common/Texts.h"
 #include "store/DataFolder.h"
 
 #include <QStandardPaths>
@@ -21,6 +22,10 @@ QStringList systemConfigFolders() {
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
     folders.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     return folders;
+}
+
+QString ruleForHelp() {
+    return Texts::helpDatabaseRule;
 }
 
 } // namespace DataFolder

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "common/Texts.h"
 #include "store/DataFolder.h"
 
 #include <QDir>
@@ -39,6 +40,10 @@ bool isInstalled(const QString& canonicalFolder) {
 QStringList systemConfigFolders() {
     const QString programData = knownFolder(FOLDERID_ProgramData);
     return programData.isEmpty() ? QStringList() : QStringList{programData};
+}
+
+QString ruleForHelp() {
+    return Texts::helpDatabaseRuleWindows;
 }
 
 } // namespace DataFolder
