@@ -7,7 +7,7 @@
 #   tests/windows/wine_run.sh [--prefix DIR] program.exe [arguments...]
 # --prefix DIR: the prefix is DIR, made from the template unless it is there already, and left in place: several
 # programs then share one Windows session (their windows, clipboard and hot keys), and the caller ends it with
-# "WINEPREFIX=DIR wineserver -k" and removes DIR.
+# "WINEPREFIX=DIR wineserver -k" and removes DIR. QT_* variables reach them as they were when DIR was made.
 # Environment: DISPLAY (required); MARVOLEN_WINE_TIMEOUT, seconds before the program is stopped (default 280, below
 # CTest's 300, so that the prefix is still cleared away); MARVOLEN_WINE_TEMPLATES (default ~/.cache/marvolen-wine).
 #
@@ -61,6 +61,25 @@ if [ ! -f "$template/.marvolen-template" ]; then
     exec 8>&-
 fi
 
+# Wine leaves the host's QT_* variables out of a Windows program's environment (they are meant for the host's own
+# Qt). Those given to this script are for the Windows program (QT_QPA_PLATFORM=offscreen for the widget tests, say):
+# they go into the new prefix's user environment (HKCU\Environment), which Wine hands to the programs it starts.
+pass_qt_variables() {
+    local name value added=""
+    for name in $(compgen -e | grep '^QT_' || true); do
+        value="${!name}"
+        value="${value//\\/\\\\}"
+        added+="\"$name\"=\"${value//\"/\\\"}\""$'\n'
+    done
+    [ -n "$added" ] || return 0
+    # Through the environment, not awk -v, which would take the backslashes as escapes.
+    added="$added" awk '
+        { print }
+        /^\[Environment\]/ { inside = 1; next }
+        inside && /^#time=/ { printf "%s", ENVIRON["added"]; inside = 0; done = 1 }
+        END { if (!done) printf "\n[Environment]\n%s", ENVIRON["added"] }' "$1/user.reg" >"$1/user.reg.new"
+    mv "$1/user.reg.new" "$1/user.reg"
+}
 copy_template() {
     cp -al "$template/." "$1/"
     find "$1" -type f ! -iregex '.*\.\(dll\|exe\|drv\|sys\|nls\|ocx\|cpl\|acm\|tlb\|ax\|ds\|com\|msstyles\)' \
@@ -68,6 +87,7 @@ copy_template() {
         while IFS= read -r -d '' file; do
             cp -p --remove-destination "$template/${file#"$1"/}" "$file"
         done
+    pass_qt_variables "$1"
     touch "$1/.marvolen-copied"
 }
 if [ -n "$shared_prefix" ]; then
@@ -78,7 +98,10 @@ if [ -n "$shared_prefix" ]; then
     [ -f "$prefix/.marvolen-copied" ] || copy_template "$prefix"
     exec 8>&-
 else
-    prefix="$(mktemp -d "${TMPDIR:-/tmp}/marvolen-wine.XXXXXX")"
+    # Not under /tmp: Windows programs judge a folder by its access list, and Wine shows /tmp as one that everyone
+    # may write, which no folder above a Windows profile is.
+    mkdir -p "$templates/runs"
+    prefix="$(mktemp -d "$templates/runs/XXXXXX")"
     cleanup() {
         WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
         rm -rf "$prefix"
