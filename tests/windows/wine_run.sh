@@ -114,7 +114,8 @@ fi
 export WINEPREFIX="$prefix"
 
 status=0
-timeout --kill-after=10 "${MARVOLEN_WINE_TIMEOUT:-280}" wine "$@" || status=$?
+# In this script's process group (--foreground), so that whoever ends the group ends the Windows program too.
+timeout --foreground --kill-after=10 "${MARVOLEN_WINE_TIMEOUT:-280}" wine "$@" || status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "wine_run.sh: $1 did not end within ${MARVOLEN_WINE_TIMEOUT:-280} s and was stopped" >&2
 fi
