@@ -129,6 +129,13 @@ class TestWineWindow(WineTest):
         app.click_label("jing", 7)
         self.assertEqual(self.desktop.wait_clipboard("113.000017"), "113.000017")
 
+    def test_starts_in_a_session_that_also_has_wayland(self):
+        """Wine started from a Wayland desktop hands WAYLAND_DISPLAY beside DISPLAY to the program, which has only
+        the Windows platform plugin."""
+        app = self.start_app(users=harness.sample_users(3), gopage=1, goid=1,
+                             env=dict(self.desktop.env, WAYLAND_DISPLAY="wayland-0"))
+        self.assertEqual(app.wait_label_background("userid", 1, harness.PALE_GREEN), harness.PALE_GREEN)
+
     def test_report_from_the_x_clipboard_imports(self):
         app = self.start_app(users=harness.sample_users(3), gopage=1, goid=2)
         lines = [
