@@ -413,9 +413,13 @@ class App:
         self.window = None
         self.runs = 0
 
+    def command(self):
+        """What starts the program: the binary itself (a Windows program's runner goes in front of it)."""
+        return [self.binary]
+
     def start(self):
         self.runs += 1
-        self.process = self.desktop.spawn([self.binary], f"marvolen-{self.runs}.log", env=self.env, cwd=self.folder)
+        self.process = self.desktop.spawn(self.command(), f"marvolen-{self.runs}.log", env=self.env, cwd=self.folder)
         self.window = wait_until(self._find_window, "the main window to be mapped")
         wait_until(lambda: self.geometry()[3] > CLIENT_HEIGHT, "the window to reach its size")
         # Painted and under the window manager's control once openbox has framed it.
@@ -546,7 +550,7 @@ class App:
     def launch(self):
         """Starts the program without waiting for its main window (for start-ups that end in a message)."""
         self.runs += 1
-        self.process = self.desktop.spawn([self.binary], f"marvolen-{self.runs}.log", env=self.env, cwd=self.folder)
+        self.process = self.desktop.spawn(self.command(), f"marvolen-{self.runs}.log", env=self.env, cwd=self.folder)
         return self
 
     def answer_message(self, title=APP_TITLE, key="Return"):
@@ -630,16 +634,22 @@ class E2ETest(unittest.TestCase):
         self.desktop.run(["xdotool", "key", "--delay", "30", "Tab", "space"])
         app.wait_for(lambda: not app._dialog(SETTINGS_TITLE), "the settings dialog to close")
 
+    # The copy's name in its folder.
+    binary_name = "marvolen"
+
     def make_folder(self):
         folder = tempfile.mkdtemp(prefix="app-", dir=self.workdir)
-        binary = os.path.join(folder, "marvolen")
+        binary = os.path.join(folder, self.binary_name)
         shutil.copy2(binary_path(), binary)
         return folder, binary
+
+    def new_app(self, folder, binary, env=None):
+        return App(self.desktop, folder, binary, env)
 
     def start_app(self, users=(), gopage=0, goid=0, config_row=True, seed=True, env=None):
         """env: the program's whole environment, when not the desktop's (self.desktop.env)."""
         folder, binary = self.make_folder()
-        app = App(self.desktop, folder, binary, env)
+        app = self.new_app(folder, binary, env)
         if seed:
             seed_database(app.db_path, users, gopage, goid, config_row)
         self.apps.append(app)

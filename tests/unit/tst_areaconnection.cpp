@@ -213,7 +213,8 @@ private Q_SLOTS:
         QTest::newRow("backslash outside quotes")
             << head + "caFile=certs\\ca.pem\n"
             << Texts::areaSettingsNotPlainText(path, u"caFile"_s, Texts::iniValueBackslash);
-        QTest::newRow("escape other than \\\" and \\\\")
+        // The tag names a folder: no quote or backslash in it, which Windows file names can't hold.
+        QTest::newRow("escape other than quote and backslash")
             << head + "database=\"Toll\\tamy\"\n"
             << Texts::areaSettingsNotPlainText(path, u"database"_s, Texts::iniValueBackslash);
         QTest::newRow("unclosed quote") << head + "login=\"sa\n"
