@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -307,7 +309,6 @@ public:
         , m_from(from)
         , m_to(to)
         , m_stretches((to - from + stretch - 1) / stretch)
-        , m_done(static_cast<size_t>(m_stretches))
         , m_found(static_cast<size_t>(m_stretches), -1) {}
 
     // Takes stretches until none is left; one after a stretch that holds a match is only marked done.
@@ -321,17 +322,18 @@ public:
                      found >= 0 && i < first && !m_firstFound.compare_exchange_weak(first, i);)
                     ;
             }
-            m_done[static_cast<size_t>(i)].store(true, std::memory_order_release);
-            m_done[static_cast<size_t>(i)].notify_all();
+            const std::lock_guard lock(m_mutex);
+            if (++m_finished == m_stretches)
+                m_allFinished.notify_all();
         }
     }
 
-    // After this thread's own work: no stretch is begun from now on, those begun are waited for, and the earliest
-    // match is given. The other thread may still come, but finds nothing left to take.
+    // After this thread's own work, which leaves no stretch to take: waits for a stretch the other thread still
+    // looks through, and gives the earliest match. The other thread may still come, but finds nothing left to take.
+    // (A mutex rather than waiting on the atomics: with MinGW's libstdc++ 12 such a wait was seen never to wake.)
     qsizetype result() {
-        const qsizetype begun = std::min(m_next.exchange(m_stretches), m_stretches);
-        for (qsizetype i = 0; i < begun; ++i)
-            m_done[static_cast<size_t>(i)].wait(false, std::memory_order_acquire);
+        std::unique_lock lock(m_mutex);
+        m_allFinished.wait(lock, [this] { return m_finished == m_stretches; });
         const qsizetype first = m_firstFound.load();
         return first < m_stretches ? m_found[static_cast<size_t>(first)] : -1;
     }
@@ -346,8 +348,10 @@ private:
     const qsizetype m_stretches;
     std::atomic<qsizetype> m_next{0};
     std::atomic<qsizetype> m_firstFound{std::numeric_limits<qsizetype>::max()};
-    std::vector<std::atomic<bool>> m_done;
-    std::vector<qsizetype> m_found;
+    std::vector<qsizetype> m_found; // written before m_finished counts the stretch, read after
+    std::mutex m_mutex;
+    std::condition_variable m_allFinished;
+    qsizetype m_finished = 0; // stretches looked through or passed over
 };
 
 } // namespace
