@@ -18,7 +18,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -29,7 +28,6 @@ import test_find_and_key  # noqa: E402
 import test_report_import  # noqa: E402
 
 WINE_RUN = os.path.join(HERE, "wine_run.sh")
-FOCUS_SETTLE_SECONDS = 0.5
 ANSWER_TRIES = 3
 
 
@@ -77,14 +75,20 @@ class WineTest(harness.E2ETest):
     def new_app(self, folder, binary, env=None):
         return WineApp(self.desktop, folder, binary, self.prefix, env)
 
+    def foreground_title(self):
+        """The title of the window Windows holds in the foreground in the class's Wine session."""
+        return self.desktop.run([WINE_RUN, "--prefix", self.prefix, os.environ["MARVOLEN_WINE_FOREGROUND"]],
+                                check=False)
+
     def box(self, app, title):
         """Waits for the window with this title and gives it the focus. Wine follows the X server's focus a moment
-        after it changes: until then it hands keys to the window that had the focus before."""
+        after it changes: until Windows holds the box in the foreground it hands keys to the window before."""
         box = app.wait_for(lambda: app._dialog(title), f"the box {title!r}")
         self.desktop.run(["xdotool", "windowactivate", "--sync", box], check=False)
         app.wait_for(lambda: self.desktop.run(["xdotool", "getwindowfocus"], check=False).strip() == box,
                      f"the box {title!r} to have the focus")
-        time.sleep(FOCUS_SETTLE_SECONDS)
+        name = self.desktop.run(["xdotool", "getwindowname", box], check=False).strip()
+        app.wait_for(lambda: self.foreground_title() == name, f"the box {title!r} in Windows' foreground")
         return box
 
     def answer(self, app, title, *keys):
