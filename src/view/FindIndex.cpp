@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -244,55 +245,6 @@ qsizetype FindIndex::countOf(char byte) const {
     return m_byteCounts[0][b] + m_byteCounts[1][b] + m_byteCounts[2][b] + m_byteCounts[3][b];
 }
 
-qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype to) const {
-    // memchr for the needle's rarest byte, then a comparison of the whole needle at each place it stands. Fields
-    // share long beginnings (every address starts with its province) and Chinese text shares its leading bytes, so
-    // looking for the first byte, or skipping by a table, would stop at nearly every field.
-    const qsizetype length = needle.size();
-    const auto count = [&](qsizetype i) { return countOf(needle[i]); };
-    qsizetype rare = 0;
-    for (qsizetype i = 1; i < length; ++i)
-        if (count(i) < count(rare))
-            rare = i;
-    if (count(rare) == 0)
-        return -1; // a byte that stands nowhere: no need to look
-    if (to - from < length)
-        return -1;
-    const char* text = m_text.constData();
-    // The first match that starts in [start, end - length]; -1 when there is none.
-    std::function<qsizetype(qsizetype, qsizetype)> scan = [&](qsizetype start, qsizetype end) -> qsizetype {
-        const char* last = text + end - (length - 1 - rare); // the rare byte can't stand later than this
-        for (const char* at = text + start + rare; at < last;) {
-            const auto* found = static_cast<const char*>(std::memchr(at, needle[rare], static_cast<size_t>(last - at)));
-            if (!found)
-                break;
-            const char* match = found - rare;
-            if (std::memcmp(match, needle.constData(), static_cast<size_t>(length)) == 0)
-                return match - text;
-            at = found + 1;
-        }
-        return -1;
-    };
-#if MARVOLEN_PAIR_SCAN
-    // A rare byte that still stands every few hundred bytes or more often: two of the needle's bytes at once, the
-    // rarest and the rarest of the rest (the farthest from it among equals), looked for side by side.
-    if (length > 1 && count(rare) > m_text.size() / 256 && hasAvx2()) {
-        qsizetype second = rare == 0 ? 1 : 0;
-        for (qsizetype i = 0; i < length; ++i) {
-            if (i == rare)
-                continue;
-            const auto distance = [&](qsizetype j) { return j > rare ? j - rare : rare - j; };
-            if (count(i) < count(second) || (count(i) == count(second) && distance(i) > distance(second)))
-                second = i;
-        }
-        scan = [&, first = std::min(rare, second), next = std::max(rare, second)](qsizetype start, qsizetype end) {
-            return pairScan(text, needle, first, next, start, end - length);
-        };
-    }
-#endif
-    return searchInHalves(scan, length, from, to);
-}
-
 namespace {
 
 // A long stretch of the fields looked through on this thread and one of the pool's, half a megabyte at a time, taken
@@ -354,10 +306,9 @@ private:
     qsizetype m_finished = 0; // stretches looked through or passed over
 };
 
-} // namespace
-
-qsizetype FindIndex::searchInHalves(const std::function<qsizetype(qsizetype, qsizetype)>& scan, qsizetype length,
-                                    qsizetype from, qsizetype to) {
+// The first match that `scan` finds in [from, to), `scan(start, end)` giving the first match that starts in
+// [start, end - length] or -1; a long stretch looked through on two threads.
+qsizetype searchSharing(const SharedSearch::Scan& scan, qsizetype length, qsizetype from, qsizetype to) {
     // Starting work on the pool's thread costs tens of microseconds; the whole list's fields take milliseconds.
     constexpr qsizetype sharedFrom = 4 << 20;
     if (to - from < sharedFrom)
@@ -366,6 +317,57 @@ qsizetype FindIndex::searchInHalves(const std::function<qsizetype(qsizetype, qsi
     QThreadPool::globalInstance()->tryStart([shared] { shared->work(); });
     shared->work();
     return shared->result();
+}
+
+} // namespace
+
+qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype to) const {
+    // memchr for the needle's rarest byte, then a comparison of the whole needle at each place it stands. Fields
+    // share long beginnings (every address starts with its province) and Chinese text shares its leading bytes, so
+    // looking for the first byte, or skipping by a table, would stop at nearly every field.
+    const qsizetype length = needle.size();
+    const auto count = [&](qsizetype i) { return countOf(needle[i]); };
+    qsizetype rare = 0;
+    for (qsizetype i = 1; i < length; ++i)
+        if (count(i) < count(rare))
+            rare = i;
+    if (count(rare) == 0)
+        return -1; // a byte that stands nowhere: no need to look
+    if (to - from < length)
+        return -1;
+    const char* text = m_text.constData();
+    // The first match that starts in [start, end - length]; -1 when there is none.
+    SharedSearch::Scan scan = [&](qsizetype start, qsizetype end) -> qsizetype {
+        const char* last = text + end - (length - 1 - rare); // the rare byte can't stand later than this
+        for (const char* at = text + start + rare; at < last;) {
+            const auto* found = static_cast<const char*>(std::memchr(at, needle[rare], static_cast<size_t>(last - at)));
+            if (!found)
+                break;
+            const char* match = found - rare;
+            if (std::memcmp(match, needle.constData(), static_cast<size_t>(length)) == 0)
+                return match - text;
+            at = found + 1;
+        }
+        return -1;
+    };
+#if MARVOLEN_PAIR_SCAN
+    // A rare byte that still stands every few hundred bytes or more often: two of the needle's bytes at once, the
+    // rarest and the rarest of the rest (the farthest from it among equals), looked for side by side.
+    if (length > 1 && count(rare) > m_text.size() / 256 && hasAvx2()) {
+        qsizetype second = rare == 0 ? 1 : 0;
+        for (qsizetype i = 0; i < length; ++i) {
+            if (i == rare)
+                continue;
+            const auto distance = [&](qsizetype j) { return j > rare ? j - rare : rare - j; };
+            if (count(i) < count(second) || (count(i) == count(second) && distance(i) > distance(second)))
+                second = i;
+        }
+        scan = [&, first = std::min(rare, second), next = std::max(rare, second)](qsizetype start, qsizetype end) {
+            return pairScan(text, needle, first, next, start, end - length);
+        };
+    }
+#endif
+    return searchSharing(scan, length, from, to);
 }
 
 qsizetype FindIndex::userAt(qsizetype offset) const {

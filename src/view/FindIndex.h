@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QStringView>
 #include <array>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -48,10 +47,6 @@ public:
 private:
     // The first match in [from, to) of the block; -1 when there is none.
     qsizetype search(const QByteArray& needle, qsizetype from, qsizetype to) const;
-    // The first match that `scan` finds in [from, to), `scan(start, end)` giving the first match that starts in
-    // [start, end - length] or -1.
-    static qsizetype searchInHalves(const std::function<qsizetype(qsizetype, qsizetype)>& scan, qsizetype length,
-                                    qsizetype from, qsizetype to);
     qsizetype userAt(qsizetype offset) const;
     qsizetype countOf(char byte) const;
 
