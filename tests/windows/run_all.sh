@@ -38,7 +38,11 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-timed "configure (windows-tests)" nice -n 19 cmake --preset windows-tests "${launcher[@]}" \
+# A build folder configured against another library folder keeps that folder's Qt in its cache whatever the prefix
+# path says: it is configured afresh.
+fresh=()
+grep -qsF "Qt6_DIR:PATH=$prefix/qt/" build-windows-tests/CMakeCache.txt || fresh=(--fresh)
+timed "configure (windows-tests)" nice -n 19 cmake --preset windows-tests "${fresh[@]}" "${launcher[@]}" \
     -DCMAKE_PREFIX_PATH="$prefix/qt;$prefix/sqlite" >/dev/null
 timed "build (tests and program)" nice -n 19 cmake --build --preset windows-tests -j "$jobs"
 # One display for Wine's own use by the test programs (they draw offscreen); the scenarios start their own.
