@@ -8,6 +8,7 @@
 #include "import/AreaServerModule.h"
 #include "import/FreeTdsConf.h"
 #include "platform/Console.h"
+#include "platform/FontConfiguration.h"
 #include "store/LocalStore.h"
 #include "view/PageQuery.h"
 
@@ -36,8 +37,12 @@ int main(int argc, char* argv[]) {
         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
+    // Nothing here changes the environment from now on: the font configuration is read on a thread of its own while
+    // Qt connects to the display, which is most of the application object's construction.
+    FontConfigurationReader fontConfiguration;
 
     QApplication app(argc, argv);
+    fontConfiguration.start();
     QApplication::setApplicationName(Texts::appTitle);
     // Without it the boxes' own buttons are captioned by the program (see MessageBoxDialogs).
     QtTranslation::loadQtTranslation(app);
@@ -50,6 +55,8 @@ int main(int argc, char* argv[]) {
     // everything it shows has been read.
     auto opening = std::async(std::launch::async, PageQuery::readOpeningView, LocalStore::defaultPath());
     DesktopSecretStore secrets(AreaPassword::keychainService());
+    // The window's first text needs the fonts: Qt would otherwise read the whole configuration a second time here.
+    fontConfiguration.wait();
     MainWindow window(nullptr, QString(), &secrets);
     if (!window.load(opening.get()))
         return 1;

@@ -1,11 +1,22 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """The main window as the window manager and other programs see it: title, topmost state, click-to-copy read back
-through the X clipboard, the saved slot in the file, and the slot highlighted again after a restart."""
+through the X clipboard, the saved slot in the file, and the slot highlighted again after a restart; started by a
+launcher with start-up notification, the same window, and the launcher told that it has started."""
 
 import os
+import sys
 
 import harness
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class StartupWatch(harness.Helper):
+    """startup_watch.py: each start-up notification message sent on the display, as a line."""
+
+    def __init__(self, desktop):
+        super().__init__(desktop, [sys.executable, os.path.join(HERE, "startup_watch.py")], "start-up watch")
 
 
 class TestWindow(harness.E2ETest):
@@ -41,6 +52,17 @@ class TestWindow(harness.E2ETest):
         shot = self.desktop.screenshot()
         self.assertEqual(app.label_background("userid", 0, shot), harness.WHITE)
         self.assertEqual(app.label_background("jing", 4, shot), harness.LIGHT_GREY)
+
+    def test_start_up_notification_is_completed(self):
+        # Qt takes the id out of the environment while it connects, and nothing of ours may read the environment
+        # beside it (fontconfig waits): the window opens on the saved page all the same, and the launcher hears
+        # that it has.
+        watch = StartupWatch(self.desktop)
+        env = dict(self.desktop.env, DESKTOP_STARTUP_ID="marvolen-e2e_TIME1234")
+        app = self.start_app(users=harness.sample_users(25), gopage=2, goid=3, env=env)
+        self.assertEqual(app.wait_label_background("userid", 3, harness.PALE_GREEN), harness.PALE_GREEN)
+        self.assertEqual(app.label_background("userid", 0), harness.WHITE)
+        self.assertEqual(watch.next_line("the start-up notification's end"), "remove: ID=marvolen-e2e_TIME1234")
 
     def test_exit_command_with_enter_ends_the_program(self):
         app = self.start_app(users=harness.sample_users(1))
