@@ -3,9 +3,8 @@
 // Prints the title of the window that Windows holds in the foreground, in UTF-8 (nothing when there is none). Under
 // Wine that window takes the keys: Wine makes a window the foreground one only a moment after the X server gave it
 // the focus, and until then keys still go to the one before. The Wine scenarios wait for this to name their box.
-#include <windows.h>
-
 #include <cstdio>
+#include <windows.h>
 
 int main() {
     wchar_t title[512] = L"";
