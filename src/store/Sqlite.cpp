@@ -3,6 +3,7 @@
 #include "store/Sqlite.h"
 
 #include <QtEndian>
+#include <new>
 #include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -272,6 +273,43 @@ QString Statement::text(int column) const {
     // SQLite's own conversion, as the file's readers have always seen it; NULL reads as empty text.
     const auto* data = static_cast<const QChar*>(sqlite3_column_text16(m_statement, column));
     return data ? QString(data, sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar))) : QString();
+}
+
+Function::Function(Connection& db, const char* name, int arguments, Call call, void* context)
+    : m_db(db)
+    , m_name(name)
+    , m_arguments(arguments)
+    , m_target{call, context} {
+    if (!db.m_db) {
+        db.fail(SQLITE_MISUSE);
+        return;
+    }
+    // Only for our statements: neither a view nor a trigger in the file may call it.
+    const int rc = sqlite3_create_function_v2(db.m_db, name, arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_target,
+                                              called, nullptr, nullptr, nullptr);
+    m_valid = rc == SQLITE_OK || db.fail(rc);
+}
+
+Function::~Function() {
+    if (m_valid && m_db.m_db)
+        sqlite3_create_function_v2(m_db.m_db, m_name.constData(), m_arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+}
+
+void Function::called(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* target = static_cast<const Target*>(sqlite3_user_data(context));
+    // Nothing may be thrown through SQLite's C.
+    Answer answer = Answer::Failed;
+    try {
+        answer = target->call(target->context, values);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (answer == Answer::Failed)
+        sqlite3_result_error(context, "refused by a function of the program", -1);
+    else
+        sqlite3_result_int(context, answer == Answer::Yes ? 1 : 0);
 }
 
 Transaction::Transaction(Connection& db)

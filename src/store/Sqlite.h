@@ -98,6 +98,7 @@ public:
 
 private:
     friend class Statement;
+    friend class Function;
     friend class Transaction;
     friend class ReadTransaction;
 
@@ -175,6 +176,44 @@ private:
     Connection* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     bool m_failed = false;
+};
+
+// A function of ours that the statements of one connection can call while this lives. A statement that hands each of
+// its rows to such a function in its WHERE clause does a whole table's work in SQLite's own loop, without a step and a
+// call for each value of each row.
+class Function final {
+public:
+    enum class Answer { No, Yes, Failed };
+    // Gets the context given and the values of the call's arguments; Failed fails the statement.
+    using Call = Answer (*)(void* context, sqlite3_value** values);
+
+    // Invalid when SQLite refuses it; the connection remembers why.
+    Function(Connection& db, const char* name, int arguments, Call call, void* context);
+    ~Function();
+    Function(const Function&) = delete;
+    Function& operator=(const Function&) = delete;
+
+    bool isValid() const { return m_valid; }
+
+    // A value's UTF-8 bytes, without a copy: valid while the call lasts. NULL reads as empty text.
+    static QByteArrayView utf8(sqlite3_value* value) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return QByteArrayView(data, data ? sqlite3_value_bytes(value) : 0);
+    }
+    static qint64 int64(sqlite3_value* value) { return sqlite3_value_int64(value); }
+
+private:
+    struct Target {
+        Call call;
+        void* context;
+    };
+    static void called(sqlite3_context* context, int count, sqlite3_value** values);
+
+    Connection& m_db;
+    QByteArray m_name;
+    int m_arguments;
+    Target m_target;
+    bool m_valid = false;
 };
 
 // BEGIN IMMEDIATE on construction: the write lock is taken now (waiting out the busy timeout), not at the first

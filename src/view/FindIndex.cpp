@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -41,6 +42,31 @@ unsigned foldSixteen(__m128i v, char* out) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The `n` bytes at `p` (n < 16) with zeros after them, read without a byte beyond them: two loads that overlap where
+// the bytes are fewer than the loads' width, rather than a call to memcpy for each field.
+__m128i shortLoad(const unsigned char* p, size_t n) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (n >= 8) {
+        std::memcpy(&low, p, 8);
+        if (n > 8) {
+            std::memcpy(&high, p + n - 8, 8);
+            high >>= 8 * (16 - n);
+        }
+    } else if (n >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        low = first | std::uint64_t(last) << (8 * (n - 4));
+    } else if (n > 0) {
+        low = p[0] | std::uint64_t(p[n / 2]) << (8 * (n / 2)) | std::uint64_t(p[n - 1]) << (8 * (n - 1));
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+#endif
+
 char* foldInto(char* out, QByteArrayView utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
@@ -59,14 +85,11 @@ char* foldInto(char* out, QByteArrayView utf8) {
             }
             out += 16;
         }
-        // The short rest of a field (most fields are shorter than sixteen bytes) alike, through a copy: the bytes
-        // after the field's end are not ours to read. The zeros after the rest read as NULs, so the run of plain
-        // bytes stops at the field's end.
+        // The short rest of a field (most fields are shorter than sixteen bytes) alike, with zeros after it: the
+        // bytes after the field's end are not ours to read. The zeros read as NULs, so the run of plain bytes stops at
+        // the field's end.
         if (i + 16 > size && i < size) {
-            alignas(16) unsigned char rest[16] = {};
-            std::memcpy(rest, bytes + i, static_cast<size_t>(size - i));
-            const int plain =
-                __builtin_ctz(foldSixteen(_mm_load_si128(reinterpret_cast<const __m128i*>(rest)), out) | 0x10000u);
+            const int plain = __builtin_ctz(foldSixteen(shortLoad(bytes + i, size_t(size - i)), out) | 0x10000u);
             out += plain;
             i += plain;
         }
@@ -217,32 +240,35 @@ void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name
         m_ids.push_back(id);
     const qsizetype start = m_text.size();
     m_starts.push_back(start);
-    // Room for the worst case, given back at once: one resize rather than an append per run of bytes.
-    m_text.resize(start + 3 * (userNumber.size() + name.size() + assetNumber.size() + address.size()) + 4 + foldSlack);
-    char* const begin = m_text.data();
-    char* out = begin + start;
+    // Room for the worst case; what is not written is not counted.
+    char* const begin =
+        m_text.room(3 * (userNumber.size() + name.size() + assetNumber.size() + address.size()) + 4 + foldSlack);
+    char* out = begin;
     for (QByteArrayView field : {userNumber, name, assetNumber, address}) {
         out = foldInto(out, field);
         *out++ = '\0';
     }
-    m_text.resize(out - begin);
-    // Four tables in turn: a byte that repeats (a run of digits, the lead bytes of Chinese) doesn't wait for its
-    // own count of the byte before.
-    const auto* at = reinterpret_cast<const unsigned char*>(begin + start);
-    const auto* const end = reinterpret_cast<const unsigned char*>(out);
-    for (; end - at >= 4; at += 4) {
-        ++m_byteCounts[0][at[0]];
-        ++m_byteCounts[1][at[1]];
-        ++m_byteCounts[2][at[2]];
-        ++m_byteCounts[3][at[3]];
-    }
-    for (; at < end; ++at)
-        ++m_byteCounts[0][*at];
+    m_text.grow(out - begin);
+    // Users chosen by a hash of their position, not every eighth: numbers that follow the ids would otherwise be
+    // counted at every eighth value only.
+    if ((quint64(position) * 0x9E3779B97F4A7C15u) >> (64 - countShift) == 0)
+        for (const auto* at = reinterpret_cast<const unsigned char*>(begin); at < reinterpret_cast<unsigned char*>(out);
+             ++at)
+            ++m_byteCounts[*at];
 }
 
 qsizetype FindIndex::countOf(char byte) const {
-    const auto b = static_cast<unsigned char>(byte);
-    return m_byteCounts[0][b] + m_byteCounts[1][b] + m_byteCounts[2][b] + m_byteCounts[3][b];
+    return m_byteCounts[static_cast<unsigned char>(byte)] * countEvery;
+}
+
+bool FindIndex::stands(char byte) const {
+    if (countOf(byte) > 0)
+        return true;
+    std::atomic<signed char>& known = (*m_standing)[static_cast<unsigned char>(byte)];
+    if (known.load(std::memory_order_relaxed) == 0 && m_text.size() > 0)
+        known.store(std::memchr(m_text.data(), byte, static_cast<size_t>(m_text.size())) ? 1 : 2,
+                    std::memory_order_relaxed);
+    return known.load(std::memory_order_relaxed) == 1;
 }
 
 namespace {
@@ -331,11 +357,11 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
     for (qsizetype i = 1; i < length; ++i)
         if (count(i) < count(rare))
             rare = i;
-    if (count(rare) == 0)
+    if (!stands(needle[rare]))
         return -1; // a byte that stands nowhere: no need to look
     if (to - from < length)
         return -1;
-    const char* text = m_text.constData();
+    const char* text = m_text.data();
     // The first match that starts in [start, end - length]; -1 when there is none.
     SharedSearch::Scan scan = [&](qsizetype start, qsizetype end) -> qsizetype {
         const char* last = text + end - (length - 1 - rare); // the rare byte can't stand later than this

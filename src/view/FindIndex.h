@@ -2,11 +2,15 @@
 
 #pragma once
 
+#include "view/GrowingBlock.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
 #include <array>
+#include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,12 +52,24 @@ private:
     // The first match in [from, to) of the block; -1 when there is none.
     qsizetype search(const QByteArray& needle, qsizetype from, qsizetype to) const;
     qsizetype userAt(qsizetype offset) const;
+    // About how often a byte stands in m_text, from the users counted; 0 can still stand somewhere.
     qsizetype countOf(char byte) const;
+    // Whether a byte stands in m_text at all.
+    bool stands(char byte) const;
 
-    QByteArray m_text;               // each user's four fields, each one followed by a NUL
+    // One user in how many is counted for countOf: the counts only choose which of a text's bytes to look for, and
+    // counting every byte would cost the reading of the fields a sixth of its time.
+    static constexpr int countShift = 3;
+    static constexpr qsizetype countEvery = qsizetype(1) << countShift;
+
+    GrowingBlock m_text;             // each user's four fields, each one followed by a NUL
     std::vector<qsizetype> m_starts; // where each user's fields begin in m_text
     qint64 m_firstId = 0;
     std::vector<qint64> m_ids; // each user's id; empty while they follow the first one without a gap
-    // How often each byte stands in m_text: the sum of the four tables.
-    std::array<std::array<qsizetype, 256>, 4> m_byteCounts{};
+    // How often each byte stands in the fields of the users counted.
+    std::array<qsizetype, 256> m_byteCounts{};
+    // For each byte that no user counted holds: 0 not known yet, 1 it stands somewhere, 2 nowhere. Learnt when a
+    // find first needs it, and kept: the fields never change once read.
+    std::unique_ptr<std::array<std::atomic<signed char>, 256>> m_standing =
+        std::make_unique<std::array<std::atomic<signed char>, 256>>();
 };

@@ -7,6 +7,7 @@
 #include "store/ReadAheadVfs.h"
 
 #include <QFileInfo>
+#include <limits>
 
 FindReader::Stamp FindReader::stampOf(const QString& path) {
     // Only looked at, never opened: closing a file of our own on the database would drop every lock that this
@@ -86,7 +87,7 @@ FindReader::Read FindReader::readUsers(Sqlite::Connection& db, const QString& st
     const auto failed = [&] {
         read.failure = failureOf(db);
         read.version.reset();
-        return read;
+        return std::move(read); // holds no index yet, and an index is never copied
     };
     if (!db.isOpen())
         return failed();
@@ -100,19 +101,41 @@ FindReader::Read FindReader::readUsers(Sqlite::Connection& db, const QString& st
         return failed();
     const qint64 span = ends.isNull(0) ? 0 : qBound<qint64>(0, ends.int64(1) - ends.int64(0) + 1, maxReachableUsers);
     ends = Sqlite::Statement();
-    // The file's own UTF-8, not a QString for each of over a million values.
-    Sqlite::Statement users(db, "SELECT id, userid, username, bnumber, gongb FROM allusers ORDER BY id LIMIT ?1",
-                            Sqlite::Statement::Lifetime::Persistent);
-    if (!users.isValid() || !users.bindInt64(1, maxReachableUsers))
+    // Each user is handed to the index from inside the statement's own loop over the table, in id order, as the file
+    // holds its fields (UTF-8): no step and no call for each value of each of hundreds of thousands of users. The
+    // function answers yes, and so ends the statement, at the last user that a page can reach.
+    struct Reading {
+        FindIndex index;
+        const std::atomic<bool>* stop;
+        qint64 lastId;
+    } reading{FindIndex(), &stop, std::numeric_limits<qint64>::min()};
+    reading.index.reserve(span, span * 64);
+    const auto indexUser = [](void* context, sqlite3_value** values) {
+        using Answer = Sqlite::Function::Answer;
+        auto& r = *static_cast<Reading*>(context);
+        const qint64 id = Sqlite::Function::int64(values[0]);
+        // Out of id order the positions would name the wrong users: never, from this statement, but not trusted.
+        if (r.stop->load(std::memory_order_relaxed) || id <= r.lastId)
+            return Answer::Failed;
+        r.lastId = id;
+        r.index.append(id, Sqlite::Function::utf8(values[1]), Sqlite::Function::utf8(values[2]),
+                       Sqlite::Function::utf8(values[3]), Sqlite::Function::utf8(values[4]));
+        return r.index.size() == maxReachableUsers ? Answer::Yes : Answer::No;
+    };
+    const Sqlite::Function function(db, "marvolen_index_user", 5, indexUser, &reading);
+    if (!function.isValid())
         return failed();
-    FindIndex index;
-    index.reserve(span, span * 64);
-    while (!stop.load(std::memory_order_relaxed) && users.next())
-        index.append(users.int64(0), users.utf8(1), users.utf8(2), users.utf8(3), users.utf8(4));
+    Sqlite::Statement users(
+        db,
+        "SELECT 1 FROM allusers WHERE marvolen_index_user(id, userid, username, bnumber, gongb) ORDER BY id LIMIT 1");
+    if (!users.isValid())
+        return failed();
+    users.next();
     if (stop.load())
         return Read();
     if (users.failed())
         return failed();
+    FindIndex& index = reading.index;
     if (db.usesWriteAheadLog())
         read.version.reset();
     index.squeeze();

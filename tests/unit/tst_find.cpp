@@ -135,7 +135,7 @@ private Q_SLOTS:
         };
         {
             // Reading every user's fields is the one statement that names them all in id order.
-            CommitBetween::Hook reads(path, {}, "ORDER BY id LIMIT ?1", 0);
+            CommitBetween::Hook reads(path, {}, "WHERE marvolen_index_user(", 0);
             QVERIFY(saveSlot(3));
             QVERIFY(saveSlot(3)); // the same value again is a commit all the same
             QCOMPARE(finder.findNext(u"张三"_s, -1).position.value_or(-1), qsizetype(0));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         if (log)
             QVERIFY(StoreFile::execOn(path, "PRAGMA journal_mode = WAL"));
         const char* rename = "UPDATE allusers SET username = '新来的' WHERE userid = '0300000002'";
-        CommitBetween::Hook hook(path, rename, "ORDER BY id LIMIT ?1", 1);
+        CommitBetween::Hook hook(path, rename, "WHERE marvolen_index_user(", 1);
         CustomerFinder finder(path);
         finder.readAhead();
         const CustomerFinder::Result found = finder.findNext(u"新来的"_s, -1);
@@ -193,7 +193,7 @@ private Q_SLOTS:
     void findWaitsForTheReadAhead() {
         const QString path = m_dir.filePath(u"ahead.mdb"_s);
         QVERIFY(QFile::copy(m_path, path));
-        CommitBetween::Hook reads(path, {}, "ORDER BY id LIMIT ?1", 0);
+        CommitBetween::Hook reads(path, {}, "WHERE marvolen_index_user(", 0);
         CustomerFinder finder(path);
         finder.readAhead();
         finder.readAhead(); // already under way: nothing more

@@ -263,6 +263,20 @@ private Q_SLOTS:
         QCOMPARE(index.findNext(text, after), expected < 0 ? std::nullopt : std::optional<qsizetype>(expected));
     }
 
+    // A byte that stands in one customer only, each customer in turn: the search never takes a byte for absent because
+    // the counts it chooses its bytes by passed that customer over.
+    void byteOfOneCustomerOnly() {
+        constexpr int many = 64;
+        for (int holder = 0; holder < many; ++holder) {
+            FindIndex index;
+            for (int i = 0; i < many; ++i)
+                index.append(i + 1, "u", i == holder ? "名q" : "名", "zc", "路");
+            QCOMPARE(index.findNext(u"Ｑ"_s, -1), std::optional<qsizetype>(holder));
+            QCOMPARE(index.findNext(u"名q"_s, holder), std::optional<qsizetype>(holder));
+            QCOMPARE(index.findNext(u"w"_s, -1), std::nullopt);
+        }
+    }
+
 private:
     // Customers of 65 bytes each in the index (three fields of seven bytes, an address of forty, four NULs): over
     // four megabytes in all, and the middle byte inside an address.

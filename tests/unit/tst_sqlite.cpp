@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -136,6 +137,63 @@ private Q_SLOTS:
         QCOMPARE(read.text(1), u"text"_s);
         QVERIFY(!read.next());
         QVERIFY(!read.failed());
+    }
+
+    // A function of the program's, called for each row from a statement's WHERE clause: it sees each row's values as
+    // they are, its answer filters the rows, a failure or a want of memory fails the statement with SQLite's own
+    // code, only the program's statements may call it (never a view or trigger in the file), and it is gone with
+    // its guard.
+    void functionCalledForEachRow_data() {
+        QTest::addColumn<int>("failAt"); // the call that fails; 0: none
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::addColumn<int>("expectedCode");
+        QTest::newRow("every row") << 0 << false << SQLITE_OK;
+        QTest::newRow("refused") << 2 << false << SQLITE_ERROR;
+        QTest::newRow("out of memory") << 2 << true << SQLITE_NOMEM;
+    }
+    void functionCalledForEachRow() {
+        QFETCH(int, failAt);
+        QFETCH(bool, outOfMemory);
+        QFETCH(int, expectedCode);
+        Sqlite::Connection db(m_path, Sqlite::Connection::Open::ExistingOrCreate, 100);
+        QVERIFY(db.exec("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, a)"));
+        QVERIFY(db.exec("DELETE FROM t; INSERT INTO t VALUES (1, 'x'), (2, NULL), (3, '三'), (4, 7)"));
+        struct Seen {
+            int failAt;
+            bool outOfMemory;
+            QList<qint64> ids;
+            QList<QByteArray> texts;
+        } seen{failAt, outOfMemory, {}, {}};
+        const auto call = [](void* context, sqlite3_value** values) {
+            auto& s = *static_cast<Seen*>(context);
+            s.ids.append(Sqlite::Function::int64(values[0]));
+            s.texts.append(Sqlite::Function::utf8(values[1]).toByteArray());
+            if (s.ids.size() == s.failAt) {
+                if (s.outOfMemory)
+                    throw std::bad_alloc();
+                return Sqlite::Function::Answer::Failed;
+            }
+            return s.ids.back() % 2 == 1 ? Sqlite::Function::Answer::Yes : Sqlite::Function::Answer::No;
+        };
+        {
+            const Sqlite::Function function(db, "test_row", 2, call, &seen);
+            QVERIFY(function.isValid());
+            Sqlite::Statement q(db, "SELECT id FROM t WHERE test_row(id, a) ORDER BY id");
+            QList<qint64> rows;
+            while (q.next())
+                rows.append(q.int64(0));
+            QCOMPARE(q.failed(), expectedCode != SQLITE_OK);
+            if (expectedCode == SQLITE_OK) {
+                QCOMPARE(rows, (QList<qint64>{1, 3}));
+                QCOMPARE(seen.texts, (QList<QByteArray>{"x", "", "三", "7"}));
+            } else {
+                QCOMPARE(db.lastFailureCode() & 0xff, expectedCode);
+                QCOMPARE(seen.ids.size(), failAt);
+            }
+            QVERIFY(db.exec("DROP VIEW IF EXISTS v; CREATE VIEW v AS SELECT test_row(id, a) FROM t"));
+            QVERIFY(!Sqlite::Statement(db, "SELECT * FROM v").run());
+        }
+        QVERIFY(!Sqlite::Statement(db, "SELECT test_row(1, 2)").isValid());
     }
 };
 
