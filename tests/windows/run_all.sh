@@ -11,17 +11,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
 jobs="${MARVOLEN_WINDOWS_JOBS:-2}"
-timings=()
-started_at=$SECONDS
-timed() {
-    local name="$1" t0=$SECONDS status=0
-    shift
-    "$@" || status=$?
-    timings+=("$(printf '%-28s %4d s' "$name" $((SECONDS - t0)))")
-    return "$status"
-}
-report() { printf '%s\n' "${timings[@]}" "$(printf '%-28s %4d s' total $((SECONDS - started_at)))"; }
-trap report EXIT
+source "$root/scripts/lib/timings.sh"
+trap timings_report EXIT
 
 # The libraries (and the packages, Wine included): scripts/windows says where it keeps them.
 libs_log="$(mktemp)"
