@@ -251,6 +251,19 @@ private Q_SLOTS:
         QVERIFY(!finder.findNext(u"王五"_s, -1).position);
     }
 
+    // Only the users that the page box can reach are looked through: the last of them is found, the next one not.
+    void onlyUsersThePagesReach() {
+        const QString path = m_dir.filePath(u"beyond.mdb"_s);
+        QVERIFY(QFile::copy(m_path, path));
+        QVERIFY(StoreFile::execOn(path, "DELETE FROM allusers; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                        "FROM n WHERE i < 327671) INSERT INTO allusers (id, userid, username, bnumber, "
+                                        "gongb) SELECT i, printf('03%08d', i), '用户', 'ZC', '路' FROM n"));
+        CustomerFinder finder(path);
+        QCOMPARE(finder.findNext(u"0300327670"_s, -1).position.value_or(-1), qsizetype(327669));
+        QVERIFY(!finder.findNext(u"0300327671"_s, -1).position);
+        QCOMPARE(finder.findNext(u"0300000001"_s, 327669).position.value_or(-1), qsizetype(0));
+    }
+
     // The program's own saving of a slot keeps the file's write lock from its beginning to its commit: looking at
     // the file for the finder in between must not let another program in.
     void ownWriteKeepsTheLock() {
