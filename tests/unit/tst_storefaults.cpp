@@ -16,9 +16,12 @@
 #include "support/StoreFile.h"
 #include "support/StoredUsers.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using FaultyVfs::Call;
 
@@ -279,6 +282,44 @@ private Q_SLOTS:
             QVERIFY2(unsynced.empty(), unsynced.empty() ? "" : unsynced.front().c_str());
         }
         QCOMPARE(reader.rows("SELECT count(*) FROM allusers").value(0), QStringList{QStringLiteral("2500")});
+    }
+
+    // A long import has its log folded into the file as it goes, beside it, not all at the end. The connection that
+    // folds it is gone by then: the last fold still takes the log away, and the customers are on the disk, whole,
+    // when the import returns.
+    void longImportIsFoldedAsItGoes() {
+        const QString path = freshStore();
+        QVERIFY(!path.isEmpty());
+        constexpr int count = 12000;
+        QStringList lines{QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度")};
+        for (int i = 0; i < count; ++i)
+            lines << QStringLiteral("08%1\t名%1\tZ%1\t址%1\t110.%1\t21.%1").arg(i);
+        const qint64 sizeBefore = QFileInfo(path).size();
+        qint64 sizeAtLastLine = -1;
+        {
+            LocalStore store(path);
+            const ReportImport::Result result = ReportImport::store(
+                store, lines.join(QStringLiteral("\r\n")), [&](qint64 line, qint64 all, const ReportText::Values&) {
+                    if (line != all)
+                        return;
+                    // Held here, the import writes nothing more: only a fold can make the file grow meanwhile.
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (QFileInfo(path).size() == sizeBefore && waited.elapsed() < 3000)
+                        QThread::msleep(5);
+                    sizeAtLastLine = QFileInfo(path).size();
+                });
+            QCOMPARE(result.notStored, 0);
+            QVERIFY(!result.stopped);
+            QVERIFY(sizeAtLastLine > sizeBefore);
+            QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+            const std::vector<std::string> unsynced = FaultyVfs::unsyncedFiles();
+            QVERIFY2(unsynced.empty(), unsynced.empty() ? "" : unsynced.front().c_str());
+        }
+        QCOMPARE(StoreFile::rowsOf(path, "PRAGMA journal_mode"), QStringList{QStringLiteral("delete")});
+        QCOMPARE(StoreFile::rowsOf(path, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        QCOMPARE(storedIds(path).size(), count);
+        QCOMPARE(storedIds(path).constLast(), QStringLiteral("08%1").arg(count - 1));
     }
 
     // The saved position goes to the disk with the lines, in the sync that ends the import: the whole command waits
