@@ -56,7 +56,8 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
             result.coordinates.add(values[UserNumber], values[Longitude], values[Latitude]);
         if (progress)
             progress(number, dataLines, values);
-        if (writer.written() - foldedUpTo >= linesPerFold && number < dataLines) {
+        // Not when the import ends before the fold would: the last fold would then wait for it.
+        if (writer.written() - foldedUpTo >= linesPerFold && dataLines - number >= linesPerFold) {
             foldedUpTo = writer.written();
             log.foldSoon();
         }

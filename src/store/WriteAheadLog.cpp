@@ -2,6 +2,8 @@
 
 #include "store/WriteAheadLog.h"
 
+#include <system_error>
+
 namespace {
 
 // The settings that belong to a connection rather than to the file.
@@ -49,16 +51,22 @@ WriteAheadLog::~WriteAheadLog() {
 }
 
 void WriteAheadLog::foldSoon() {
-    if (!m_on)
+    if (!m_on || m_noFolder)
         return;
     {
         const std::lock_guard lock(m_mutex);
         m_foldAsked = true;
     }
-    if (m_folder.joinable())
+    if (m_folder.joinable()) {
         m_wake.notify_one();
-    else
+        return;
+    }
+    try {
         m_folder = std::thread([this] { fold(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the fold at the end does it all, as it would for a short import.
+        m_noFolder = true;
+    }
 }
 
 void WriteAheadLog::fold() {
@@ -72,11 +80,10 @@ void WriteAheadLog::fold() {
             return;
         m_foldAsked = false;
         lock.unlock();
-        // Passive: it copies what no reader still needs and never waits for the writer nor holds it up. A failure
-        // (a full disk, say) leaves the log as it was, to be folded at the end.
-        // A fold that met the writer's newer groups on its way doesn't sync what it copied; SQLite leaves that to
-        // the fold that reaches the log's end. It reaches the disk here instead, on this thread, and the last fold
-        // waits for the last groups only.
+        // Passive: it copies what no reader still needs, and never waits for the writer nor holds it up. SQLite
+        // syncs the file only after a fold that reached the log's end, which the writer's newer groups keep this one
+        // from: what it copied reaches the disk here instead, and the last fold waits for the last groups only. A
+        // failure (a full disk, say) leaves the log as it was, for the last fold.
         if (db.isOpen() && db.exec("PRAGMA wal_checkpoint(PASSIVE)"))
             db.syncFile();
         lock.lock();

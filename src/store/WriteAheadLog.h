@@ -46,4 +46,5 @@ private:
     std::condition_variable m_wake;
     bool m_foldAsked = false;
     bool m_stop = false;
+    bool m_noFolder = false; // no thread could be started for it
 };
