@@ -284,9 +284,9 @@ private Q_SLOTS:
         QCOMPARE(reader.rows("SELECT count(*) FROM allusers").value(0), QStringList{QStringLiteral("2500")});
     }
 
-    // A long import has its log folded into the file as it goes, beside it, not all at the end. The connection that
-    // folds it is gone by then: the last fold still takes the log away, and the customers are on the disk, whole,
-    // when the import returns.
+    // A long import has its log folded into the file as it goes, beside it, not all at the end, and another program
+    // (the window) reads the file meanwhile. The connection that folds it is gone by the end: the last fold still
+    // takes the log away, and the customers are on the disk, whole, when the import returns.
     void longImportIsFoldedAsItGoes() {
         const QString path = freshStore();
         QVERIFY(!path.isEmpty());
@@ -296,10 +296,16 @@ private Q_SLOTS:
             lines << QStringLiteral("08%1\t名%1\tZ%1\t址%1\t110.%1\t21.%1").arg(i);
         const qint64 sizeBefore = QFileInfo(path).size();
         qint64 sizeAtLastLine = -1;
+        qint64 seenAt6000 = -1;
         {
             LocalStore store(path);
             const ReportImport::Result result = ReportImport::store(
                 store, lines.join(QStringLiteral("\r\n")), [&](qint64 line, qint64 all, const ReportText::Values&) {
+                    if (line == 6000) {
+                        // Every group before the one in hand, which holds fewer than 1000 lines.
+                        StoreFile::Connection reader(path);
+                        seenAt6000 = reader.rows("SELECT count(*) FROM allusers").value(0).value(0).toLongLong();
+                    }
                     if (line != all)
                         return;
                     // Held here, the import writes nothing more: only a fold can make the file grow meanwhile.
@@ -312,6 +318,7 @@ private Q_SLOTS:
             QCOMPARE(result.notStored, 0);
             QVERIFY(!result.stopped);
             QVERIFY(sizeAtLastLine > sizeBefore);
+            QVERIFY2(seenAt6000 > 5000 && seenAt6000 <= 6000, qPrintable(QString::number(seenAt6000)));
             QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
             const std::vector<std::string> unsynced = FaultyVfs::unsyncedFiles();
             QVERIFY2(unsynced.empty(), unsynced.empty() ? "" : unsynced.front().c_str());
