@@ -16,6 +16,9 @@ using namespace ReportText;
 namespace {
 // How many uneven lines the final message names; the rest it only counts.
 constexpr qsizetype unevenLinesNamed = 5;
+// How many committed lines the log takes on before it is folded into the file, beside the import, on the other
+// core. Fewer fold too often, each fold syncing two files; more leave the most for the end, where the import waits.
+constexpr qint64 linesPerFold = 4000;
 } // namespace
 
 ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, const Progress& progress,
@@ -32,7 +35,7 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
     const Columns columns = locateColumns(line);
     const qsizetype headerCells = cellCount(line);
 
-    const WriteAheadLog log(store);
+    WriteAheadLog log(store);
     UserWriter writer(store);
     if (!writer.isReady()) {
         result.lines = dataLines;
@@ -40,6 +43,7 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
         result.failure = writer.lastFailure() != StoreFailure::None ? writer.lastFailure() : store.failure();
         return result;
     }
+    qint64 foldedUpTo = 0;
     for (qint64 number = 1; number <= dataLines && lines.next(line); ++number) {
         const Cells cells = lineCells(line, columns);
         if (cells.count != headerCells && ++result.unevenLines <= unevenLinesNamed)
@@ -52,6 +56,11 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
             result.coordinates.add(values[UserNumber], values[Longitude], values[Latitude]);
         if (progress)
             progress(number, dataLines, values);
+        // Not when the import ends before the fold would: the last fold would then wait for it.
+        if (writer.written() - foldedUpTo >= linesPerFold && dataLines - number >= linesPerFold) {
+            foldedUpTo = writer.written();
+            log.foldSoon();
+        }
     }
     writer.finish();
     result.lines = dataLines;

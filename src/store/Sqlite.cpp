@@ -185,15 +185,23 @@ bool Connection::usesWriteAheadLog() {
 }
 
 bool Connection::syncLog() {
+    return sync(SQLITE_FCNTL_JOURNAL_POINTER);
+}
+
+bool Connection::syncFile() {
+    return sync(SQLITE_FCNTL_FILE_POINTER);
+}
+
+bool Connection::sync(int whichFile) {
     if (!m_db)
         return false;
-    sqlite3_file* log = nullptr;
-    const int found = sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    sqlite3_file* file = nullptr;
+    const int found = sqlite3_file_control(m_db, "main", whichFile, &file);
     if (found != SQLITE_OK)
         return fail(found);
-    if (!log || !log->pMethods)
+    if (!file || !file->pMethods)
         return true;
-    const int synced = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    const int synced = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
     return synced == SQLITE_OK || fail(synced);
 }
 

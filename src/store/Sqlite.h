@@ -51,6 +51,8 @@ public:
     bool open(const QString& path, Open mode, int busyTimeoutMs, const char* vfs = nullptr);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // The VFS it was opened through, for another connection to the same file; null: SQLite's default.
+    const char* vfsName() const { return m_vfs.isEmpty() ? nullptr : m_vfs.constData(); }
 
     // Runs statements without values or rows (one or several, separated by semicolons).
     bool exec(const char* sql);
@@ -66,6 +68,9 @@ public:
     // Has the disk take what was written to the file's write-ahead log or journal (the one this connection has
     // open), whatever the connection's synchronous setting let it skip. True when there is none open.
     bool syncLog();
+    // The same for the database file itself: what was copied into it reaches the disk now rather than at a later
+    // sync, which then has less to wait for.
+    bool syncFile();
     // Stops the statement running on this connection as soon as it can (it fails with SQLITE_INTERRUPT). Safe from
     // another thread, as long as the connection is neither opened nor closed meanwhile.
     void interrupt();
@@ -101,6 +106,8 @@ private:
     friend class Function;
     friend class Transaction;
     friend class ReadTransaction;
+
+    bool sync(int whichFile); // SQLITE_FCNTL_FILE_POINTER or SQLITE_FCNTL_JOURNAL_POINTER
 
     sqlite3* m_db = nullptr;
     int m_lastFailure = SQLITE_OK;

@@ -2,20 +2,25 @@
 
 #include "store/WriteAheadLog.h"
 
+#include <system_error>
+
 namespace {
 
 // The settings that belong to a connection rather than to the file.
 void tuneForLog(Sqlite::Connection& db) {
     // A commit appends to the log and goes on; the log reaches the disk when it is folded in.
     db.exec("PRAGMA synchronous = NORMAL");
-    // One fold of the log at the end instead of one every thousand pages, each waiting for the disk.
+    // Folded when the import asks for it, on a thread of its own, and once at the end, instead of by the writer
+    // every thousand pages, waiting for the disk each time.
     db.exec("PRAGMA wal_autocheckpoint = 0");
 }
 
 } // namespace
 
 WriteAheadLog::WriteAheadLog(LocalStore& store)
-    : m_db(store.connection()) {
+    : m_db(store.connection())
+    , m_path(store.path())
+    , m_vfs(m_db.vfsName()) {
     if (!m_db.isOpen())
         return;
     {
@@ -32,6 +37,8 @@ WriteAheadLog::WriteAheadLog(LocalStore& store)
 }
 
 WriteAheadLog::~WriteAheadLog() {
+    // The folding connection goes first: while it is open the log could not be folded in and taken away.
+    stopFolding();
     if (!m_on)
         return;
     const QByteArray restore = "PRAGMA synchronous = " + QByteArray::number(m_synchronous);
@@ -41,6 +48,57 @@ WriteAheadLog::~WriteAheadLog() {
     // says they are stored.
     if (!m_db.exec("PRAGMA journal_mode = DELETE") || m_db.usesWriteAheadLog())
         m_db.syncLog();
+}
+
+void WriteAheadLog::foldSoon() {
+    if (!m_on || m_noFolder)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_foldAsked = true;
+    }
+    if (m_folder.joinable()) {
+        m_wake.notify_one();
+        return;
+    }
+    try {
+        m_folder = std::thread([this] { fold(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the fold at the end does it all, as it would for a short import.
+        m_noFolder = true;
+    }
+}
+
+void WriteAheadLog::fold() {
+    // Opened on this thread, which alone uses it, through the same VFS as the import's connection. It only folds,
+    // and that never waits for a lock.
+    Sqlite::Connection db(m_path, Sqlite::Connection::Open::Existing, 0, m_vfs.isEmpty() ? nullptr : m_vfs.constData());
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_foldAsked; });
+        if (m_stop)
+            return;
+        m_foldAsked = false;
+        lock.unlock();
+        // Passive: it copies what no reader still needs, and never waits for the writer nor holds it up. SQLite
+        // syncs the file only after a fold that reached the log's end, which the writer's newer groups keep this one
+        // from: what it copied reaches the disk here instead, and the last fold waits for the last groups only. A
+        // failure (a full disk, say) leaves the log as it was, for the last fold.
+        if (db.isOpen() && db.exec("PRAGMA wal_checkpoint(PASSIVE)"))
+            db.syncFile();
+        lock.lock();
+    }
+}
+
+void WriteAheadLog::stopFolding() {
+    if (!m_folder.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_folder.join();
 }
 
 void WriteAheadLog::join(Sqlite::Connection& db) {

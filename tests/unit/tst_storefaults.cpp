@@ -16,9 +16,12 @@
 #include "support/StoreFile.h"
 #include "support/StoredUsers.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using FaultyVfs::Call;
 
@@ -43,6 +46,15 @@ bool isPrefix(const QStringList& part, const QStringList& whole) {
 
 QStringList storedIds(const QString& path) {
     return StoreFile::rowsOf(path, "SELECT userid FROM allusers ORDER BY id");
+}
+
+// A report long enough that its log is folded beside it, its user numbers 08<i>.
+constexpr int longReportLines = 12000;
+QString longReport() {
+    QStringList lines{QStringLiteral("用户编号\t用户名称\t资产编号\t用户地址\t经度\t纬度")};
+    for (int i = 0; i < longReportLines; ++i)
+        lines << QStringLiteral("08%1\t名%1\tZ%1\t址%1\t110.%1\t21.%1").arg(i);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 // Writes the lines through a connection on the faulty VFS with the fault armed, and says what the writer counted.
@@ -279,6 +291,82 @@ private Q_SLOTS:
             QVERIFY2(unsynced.empty(), unsynced.empty() ? "" : unsynced.front().c_str());
         }
         QCOMPARE(reader.rows("SELECT count(*) FROM allusers").value(0), QStringList{QStringLiteral("2500")});
+    }
+
+    // A long import has its log folded into the file as it goes, beside it, not all at the end, and another program
+    // (the window) reads the file meanwhile. The connection that folds it is gone by the end: the last fold still
+    // takes the log away, and the customers are on the disk, whole, when the import returns.
+    void longImportIsFoldedAsItGoes() {
+        const QString path = freshStore();
+        QVERIFY(!path.isEmpty());
+        const qint64 sizeBefore = QFileInfo(path).size();
+        qint64 sizeAtLastLine = -1;
+        qint64 seenAt6000 = -1;
+        {
+            LocalStore store(path);
+            const ReportImport::Result result =
+                ReportImport::store(store, longReport(), [&](qint64 line, qint64 all, const ReportText::Values&) {
+                    if (line == 6000) {
+                        // Every group before the one in hand, which holds fewer than 1000 lines.
+                        StoreFile::Connection reader(path);
+                        seenAt6000 = reader.rows("SELECT count(*) FROM allusers").value(0).value(0).toLongLong();
+                    }
+                    if (line != all)
+                        return;
+                    // Held here, the import writes nothing more: only a fold can make the file grow meanwhile.
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (QFileInfo(path).size() == sizeBefore && waited.elapsed() < 3000)
+                        QThread::msleep(5);
+                    sizeAtLastLine = QFileInfo(path).size();
+                });
+            QCOMPARE(result.notStored, 0);
+            QVERIFY(!result.stopped);
+            QVERIFY(sizeAtLastLine > sizeBefore);
+            QVERIFY2(seenAt6000 > 5000 && seenAt6000 <= 6000, qPrintable(QString::number(seenAt6000)));
+            QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+            const std::vector<std::string> unsynced = FaultyVfs::unsyncedFiles();
+            QVERIFY2(unsynced.empty(), unsynced.empty() ? "" : unsynced.front().c_str());
+        }
+        QCOMPARE(StoreFile::rowsOf(path, "PRAGMA journal_mode"), QStringList{QStringLiteral("delete")});
+        QCOMPARE(StoreFile::rowsOf(path, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        QCOMPARE(storedIds(path).size(), longReportLines);
+        QCOMPARE(storedIds(path).constLast(), QStringLiteral("08%1").arg(longReportLines - 1));
+    }
+
+    // A sync that fails once, wherever it falls in a long import (switching to the log, a fold beside it, the last
+    // fold, switching back) costs no line, and the file stays whole with every customer in it.
+    void syncThatFailsInALongImportCostsNothing() {
+        const QString clean = freshStore();
+        QVERIFY(!clean.isEmpty());
+        const QString text = longReport();
+        {
+            LocalStore store(clean);
+            FaultyVfs::arm();
+            QCOMPARE(ReportImport::store(store, text).notStored, 0);
+            FaultyVfs::disarm();
+        }
+        const long long syncs = FaultyVfs::calls(Call::Sync);
+        QVERIFY(syncs > 8); // the folds beside the import sync too
+        int runs = 0;
+        long long hit = 0;
+        for (long long nth = 1; nth <= syncs; nth += std::max(1LL, syncs / 12), ++runs) {
+            const QString path = freshStore();
+            QVERIFY(!path.isEmpty());
+            ReportImport::Result result;
+            {
+                LocalStore store(path);
+                FaultyVfs::arm({Call::Sync, nth, SQLITE_IOERR_FSYNC});
+                result = ReportImport::store(store, text);
+                FaultyVfs::disarm();
+            }
+            // The folds run beside the import, so how many syncs a run makes varies a little from run to run.
+            hit += FaultyVfs::failed();
+            QCOMPARE(result.notStored, 0);
+            QCOMPARE(StoreFile::rowsOf(path, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+            QCOMPARE(storedIds(path).size(), longReportLines);
+        }
+        QVERIFY2(hit >= runs / 2, qPrintable(QStringLiteral("%1 of %2 runs met the fault").arg(hit).arg(runs)));
     }
 
     // The saved position goes to the disk with the lines, in the sync that ends the import: the whole command waits
