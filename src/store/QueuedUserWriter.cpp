@@ -156,6 +156,8 @@ void QueuedUserWriter::run() {
 }
 
 void QueuedUserWriter::drain(UserWriter& writer) {
+    std::vector<UserWriteView> views;
+    views.reserve(batchLines);
     for (;;) {
         QMutexLocker lock(&m_mutex);
         while (m_waiting.empty() && !m_closed) {
@@ -176,8 +178,10 @@ void QueuedUserWriter::drain(UserWriter& writer) {
         m_waiting.pop_front();
         m_changed.wakeAll();
         lock.unlock();
+        views.clear();
         for (const Batch::Line& line : batch->lines)
-            writer.write(batch->view(line));
+            views.push_back(batch->view(line));
+        writer.writeAll(views);
         // One that long values blew up goes back to the system rather than stay for the rest of the import.
         if (batch->text.capacity() > qsizetype(batchLines * 96 * 4))
             continue;
