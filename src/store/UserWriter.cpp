@@ -336,12 +336,10 @@ void UserWriter::writeAll(std::span<const UserWriteView> lines) {
             continue;
         const Mask mask = maskOf(user);
         encode(user);
-        const quint32 key = Fingerprints::of(qHash(m_encoded[0]));
-        if (m_onlyOurs && !m_ours.contains(key) && (m_newLines == 0 || mask == m_newMask)) {
-            // Surely a new user: it waits for a few more like it. Its fingerprint goes in now, so that the same
-            // user number again is looked up (and finds this line, stored by then) rather than added twice.
+        // Surely a new user (its fingerprint goes in now, so that the same user number again is looked up and finds
+        // this line, stored by then, rather than adding it twice): it waits for a few more like it.
+        if (m_onlyOurs && (m_newLines == 0 || mask == m_newMask) && m_ours.add(Fingerprints::of(qHash(m_encoded[0])))) {
             keep(mask);
-            m_ours.insert(key);
             m_newMask = mask;
             if (++m_newLines == linesPerInsert)
                 storeNewLines();
@@ -355,12 +353,15 @@ void UserWriter::writeAll(std::span<const UserWriteView> lines) {
             else
                 writeEncoded(mask);
         }
-        if (m_group && (m_groupLines + m_newLines >= groupLines || m_groupAge.elapsed() >= groupMs)) {
+        // The clock is read every few dozen lines, and once more after the last.
+        const int lines = m_groupLines + m_newLines;
+        if (m_group && (lines >= groupLines || (lines % 32 == 0 && m_groupAge.elapsed() >= groupMs))) {
             storeNewLines();
             commitIfDue();
         }
     }
     storeNewLines();
+    commitIfDue();
 }
 
 bool UserWriter::writeEncoded(Mask mask) {
@@ -508,6 +509,10 @@ bool UserWriter::Fingerprints::contains(quint32 print) const {
 }
 
 void UserWriter::Fingerprints::insert(quint32 print) {
+    add(print);
+}
+
+bool UserWriter::Fingerprints::add(quint32 print) {
     // At most three quarters in use: a look-up then reads a few neighbouring slots, mostly in one cache line.
     if (4 * (m_count + 1) > 3 * m_slots.size()) {
         std::vector<quint32> old(std::max<size_t>(1024, 2 * m_slots.size()), 0);
@@ -517,10 +522,11 @@ void UserWriter::Fingerprints::insert(quint32 print) {
                 m_slots[slotOf(kept)] = kept;
     }
     quint32& slot = m_slots[slotOf(print)];
-    if (slot == 0) {
-        slot = print;
-        ++m_count;
-    }
+    if (slot != 0)
+        return false;
+    slot = print;
+    ++m_count;
+    return true;
 }
 
 bool UserWriter::finish() {

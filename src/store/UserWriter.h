@@ -140,6 +140,7 @@ private:
         static quint32 of(size_t hash);
         bool contains(quint32 print) const;
         void insert(quint32 print);
+        bool add(quint32 print); // insert(), and true when it was not there yet
 
     private:
         size_t slotOf(quint32 print) const; // its slot, or the empty one where it would go
