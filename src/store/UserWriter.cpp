@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -51,6 +52,18 @@ char* putUtf8(char* out, QStringView text) {
     const char16_t* at = text.utf16();
     const char16_t* const end = at + text.size();
     while (at < end) {
+        // Runs of ASCII, most of what an import holds (numbers, positions), go four units at a time.
+        for (quint64 four = 0; end - at >= 4; at += 4, out += 4) {
+            std::memcpy(&four, at, sizeof four);
+            if (four & 0xff80'ff80'ff80'ff80ULL)
+                break;
+            out[0] = char(at[0]);
+            out[1] = char(at[1]);
+            out[2] = char(at[2]);
+            out[3] = char(at[3]);
+        }
+        if (at == end)
+            break;
         const char16_t unit = *at++;
         if (unit < 0x80) {
             *out++ = char(unit);

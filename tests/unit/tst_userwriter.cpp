@@ -107,6 +107,11 @@ private Q_SLOTS:
         QTest::newRow("two high surrogates, then a pair") << units({0xd800, 0xd800, 0xd801, 0xdc37});
         QTest::newRow("a low surrogate before a high one") << units({0xdc00, 0xd800});
         QTest::newRow("NUL and controls") << units({0, u'\t', 0x7f, 0x80});
+        // Runs of ASCII long and short, broken off by every other kind of unit, at every place in a run of four.
+        QTest::newRow("ASCII runs between others")
+            << u"0300012345用户12湛江市城东路3号110.000123G,21.030000Gabcdé1234\u07ffabc\uffffab"_s +
+                   units({u'a', u'b', u'c',   u'd', u'e', 0xd800, u'f', u'g', u'h', u'i', 0xd83d, 0xde00,
+                          u'j', u'k', 0xdc00, u'l', u'm', u'n',   u'o', u'p', u'q', u'r', 0x80});
     }
     void textsAreStoredAsQtEncodesThem() {
         QFETCH(QString, text);
