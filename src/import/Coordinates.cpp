@@ -302,29 +302,40 @@ std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionT
 } // namespace
 
 bool Position::positionQualifies(QStringView position) {
-    return position.contains(QStringLiteral(",2"));
+    // Comma by comma: a search for the two-character text cost a large import more than the rest of this check.
+    for (qsizetype at = position.indexOf(u','); at >= 0 && at + 1 < position.size();
+         at = position.indexOf(u',', at + 1))
+        if (position[at + 1] == u'2')
+            return true;
+    return false;
 }
 
 Coordinates Position::coordinatesFromPosition(QStringView position) {
-    // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand.
-    const bool plain = std::all_of(position.cbegin(), position.cend(), [](QChar c) {
-        return c.unicode() < 0x80 && c != u'g' && !(c >= u'A' && c <= u'Z');
-    });
-    // The usual other case, ASCII with a G or g in it, is cleaned on the stack.
+    // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand. The usual other
+    // case, ASCII with a G or g in it, is cleaned on the stack, in the same pass that looks for what to clean.
     QVarLengthArray<char16_t, 64> asciiCleaned;
     QString cleaned;
     QStringView text = position;
-    if (!plain && std::all_of(position.cbegin(), position.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-        for (const QChar c : position) {
-            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c.unicode() + (u'a' - u'A')) : c.unicode();
+    const qsizetype n = position.size();
+    qsizetype i = 0;
+    while (i < n && position[i].unicode() < 0x80 && position[i] != u'g' &&
+           !(position[i] >= u'A' && position[i] <= u'Z'))
+        ++i;
+    if (i < n) {
+        asciiCleaned.append(position.utf16(), i);
+        for (; i < n && position[i].unicode() < 0x80; ++i) {
+            const char16_t c = position[i].unicode();
+            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
             if (lower != u'g')
                 asciiCleaned.append(lower);
         }
-        text = QStringView(asciiCleaned.data(), asciiCleaned.size());
-    } else if (!plain) {
-        cleaned = position.toString().toLower();
-        cleaned.remove(QLatin1Char('g'));
-        text = cleaned;
+        if (i < n) {
+            cleaned = position.toString().toLower();
+            cleaned.remove(QLatin1Char('g'));
+            text = cleaned;
+        } else {
+            text = QStringView(asciiCleaned.data(), asciiCleaned.size());
+        }
     }
     const qsizetype comma = text.indexOf(u',');
     Coordinates result;

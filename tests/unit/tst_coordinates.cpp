@@ -26,6 +26,11 @@ private Q_SLOTS:
         row("example upper-case G", "110.4G,21.2G", "110.395691", "21.202554");
         row("example lower-case g", "110.3456g,21.2345g", "110.341291", "21.237054");
         row("g inside a number", "1g10.4,21.2", "110.395691", "21.202554");
+        row("upper-case exponent after a G", "1.104E2G,2.12e1", "110.395691", "21.202554");
+        // Beyond ASCII the whole text is lower-cased the general way, wherever the first such character stands.
+        row("full-width comma after a G", "110.4G,21.2，", "110.395691", "<none>");
+        row("full-width digit before a G", "１10.4,21.2G", "<none>", "21.202554");
+        row("full-width G stays", "110.4Ｇ,21.2g", "<none>", "21.202554");
         row("third piece ignored", "110.4,21.2,5", "110.395691", "21.202554");
         row("blanks around pieces", " 110.4 , 21.2 ", "110.395691", "21.202554");
         // A half at the seventh decimal: the double 110.1234565 lies below the half, the decimal number on it.
