@@ -299,12 +299,19 @@ std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionT
     return formatMillionths(roundOffLastDigit(plus(*value, correctionTenMillionths)));
 }
 
+// The first comma from `from` on, or -1. A plain loop: QStringView's search went through the library's general one,
+// which for a text this short cost more than the rest of reading it.
+qsizetype commaAt(QStringView text, qsizetype from = 0) {
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const char16_t* const found = std::find(begin + from, end, u',');
+    return found == end ? -1 : found - begin;
+}
+
 } // namespace
 
 bool Position::positionQualifies(QStringView position) {
-    // Comma by comma: a search for the two-character text cost a large import more than the rest of this check.
-    for (qsizetype at = position.indexOf(u','); at >= 0 && at + 1 < position.size();
-         at = position.indexOf(u',', at + 1))
+    for (qsizetype at = commaAt(position); at >= 0 && at + 1 < position.size(); at = commaAt(position, at + 1))
         if (position[at + 1] == u'2')
             return true;
     return false;
@@ -337,12 +344,12 @@ Coordinates Position::coordinatesFromPosition(QStringView position) {
             text = QStringView(asciiCleaned.data(), asciiCleaned.size());
         }
     }
-    const qsizetype comma = text.indexOf(u',');
+    const qsizetype comma = commaAt(text);
     Coordinates result;
     result.longitude = correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection);
     if (comma >= 0) {
         const QStringView rest = text.mid(comma + 1);
-        const qsizetype next = rest.indexOf(u',');
+        const qsizetype next = commaAt(rest);
         result.latitude = correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection);
     }
     return result;
