@@ -142,12 +142,8 @@ void QueuedUserWriter::handOver() {
 void QueuedUserWriter::run() {
     // The writer thread's own connection: opened, used and closed here, never touched by the caller's thread.
     Sqlite::Connection db(m_path, Sqlite::Connection::Open::Existing, LocalStore::busyTimeoutMs);
-    if (db.isOpen()) {
+    if (db.isOpen())
         WriteAheadLog::join(db);
-        // The log is folded into the file a megabyte at a time, here, while the caller waits on the server: folded
-        // all at the end, the whole import would be written a second time and waited for after its last row.
-        db.exec("PRAGMA wal_autocheckpoint = 256");
-    }
     UserWriter writer(db);
     {
         const QMutexLocker lock(&m_mutex);

@@ -10,7 +10,6 @@
 #include "support/StoreTrouble.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -269,38 +268,6 @@ private Q_SLOTS:
         QCOMPARE(writer.notStored(), plainRefused);
         QCOMPARE(writer.written(), plainWritten);
         QCOMPARE(rows(queuedPath), stored);
-    }
-
-    // The queued writer folds the log into the file as it goes, so that the log never holds much more than a
-    // megabyte: folded only at the end, the whole import would be written again and waited for after its last row.
-    void queuedWriterFoldsTheLogAsItGoes() {
-        const QString path = newStore();
-        QVERIFY(!path.isEmpty());
-        constexpr int count = 40000;
-        QStringList texts;
-        for (int i = 0; i < count; ++i)
-            texts << u"0300%1"_s.arg(i, 6, 10, QChar(u'0')) << u"湛江市城东路%1号 用户%1"_s.arg(i);
-        LocalStore store(path);
-        std::optional<WriteAheadLog> log(std::in_place, store);
-        const QFileInfo wal(path + u"-wal"_s);
-        qint64 largest = 0;
-        {
-            QueuedUserWriter writer(store);
-            QVERIFY(writer.isReady());
-            for (int i = 0; i < count; ++i) {
-                writer.write(line(texts.at(2 * i), texts.at(2 * i + 1), texts.at(2 * i + 1)));
-                if (i % 500 == 0) {
-                    writer.flush();
-                    largest = std::max(largest, QFileInfo(wal.filePath()).size());
-                }
-            }
-            writer.finish();
-            QCOMPARE(writer.written(), count);
-        }
-        log.reset();
-        QVERIFY2(QFileInfo(path).size() > 4'000'000, qPrintable(QString::number(QFileInfo(path).size())));
-        QVERIFY2(largest < 2'500'000, qPrintable(QString::number(largest)));
-        QCOMPARE(StoreFile::rowsOf(path, "SELECT count(*) FROM allusers"), QStringList{QString::number(count)});
     }
 
     // The writer thread waits for a file that another program keeps locked, then gives up; the failure comes back to
