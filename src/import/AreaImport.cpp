@@ -64,10 +64,14 @@ QString AreaImport::connectFailureMessage(const AreaServerSession& server, const
 
 namespace {
 
-Coordinates coordinatesOf(const AreaRow& row) {
-    if (!row.position.isEmpty() && Position::positionQualifies(row.position))
-        return Position::coordinatesFromPosition(row.position);
-    return {};
+// The row's coordinates, into those of the row before.
+void coordinatesOf(const AreaRow& row, Coordinates* into) {
+    if (!row.position.isEmpty() && Position::positionQualifies(row.position)) {
+        Position::coordinatesFromPosition(row.position, into);
+    } else {
+        into->longitude.reset();
+        into->latitude.reset();
+    }
 }
 } // namespace
 
@@ -162,11 +166,12 @@ void AreaImport::run() {
     // The count is of the rows the server returned, those it sent unreadable included: they are counted, not
     // stored, and named at the end.
     CoordinateTally tally;
+    Coordinates coordinates;
     for (; rowInHand; rowInHand = server->next(&row)) {
         const qint64 count = server->rowsRead();
         if (count % 10 == 0)
             m_window.setTitle(progressTitle(count, row));
-        const Coordinates coordinates = coordinatesOf(row);
+        coordinatesOf(row, &coordinates);
         writer->write(userFrom(row, coordinates));
         tally.add(row.userNumber, coordinates.longitude, coordinates.latitude);
         // The next rows come from the server, which may keep us waiting: what arrived so far is stored meanwhile.

@@ -252,7 +252,9 @@ std::optional<SmallDecimal> readPlainSmall(QStringView text) {
     return small;
 }
 
-QString correctedSmall(const SmallDecimal& decimal, qint64 correctionTenMillionths) {
+// Written into the text in hand, whose memory a large import then takes again for every row rather than allocate two
+// texts a row.
+void correctedSmall(const SmallDecimal& decimal, qint64 correctionTenMillionths, std::optional<QString>& out) {
     const int shift = decimal.shift;
     qint64 millionths = decimal.mantissa;
     if (shift >= 0) {
@@ -281,22 +283,25 @@ QString correctedSmall(const SmallDecimal& decimal, qint64 correctionTenMilliont
     } while (rest > 0);
     if (tenMillionths < 0 && magnitude != 0)
         *--p = '-';
-    return QString::fromLatin1(p, text + sizeof text - p);
+    if (!out)
+        out.emplace();
+    out->resize(text + sizeof text - p);
+    std::copy(p, text + sizeof text, reinterpret_cast<char16_t*>(out->data()));
 }
 
 // The piece rounded and corrected, or nothing when it is no number. The correction is applied in units of 1e-7,
 // so the latitude's seven-decimal correction stays exact.
-std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionTenMillionths) {
+void correctedCoordinate(QStringView piece, qint64 correctionTenMillionths, std::optional<QString>& out) {
     const QStringView text = piece.trimmed();
-    if (const auto plain = readPlainSmall(text))
-        return correctedSmall(*plain, correctionTenMillionths);
-    const auto decimal = readDecimal(text);
-    if (!decimal)
-        return std::nullopt;
-    if (const auto small = smallOf(*decimal))
-        return correctedSmall(*small, correctionTenMillionths);
-    const auto value = readTenMillionths(*decimal);
-    return formatMillionths(roundOffLastDigit(plus(*value, correctionTenMillionths)));
+    if (const auto plain = readPlainSmall(text)) {
+        correctedSmall(*plain, correctionTenMillionths, out);
+    } else if (const auto decimal = readDecimal(text); !decimal) {
+        out.reset();
+    } else if (const auto small = smallOf(*decimal)) {
+        correctedSmall(*small, correctionTenMillionths, out);
+    } else {
+        out = formatMillionths(roundOffLastDigit(plus(*readTenMillionths(*decimal), correctionTenMillionths)));
+    }
 }
 
 // The first comma from `from` on, or -1. A plain loop: QStringView's search went through the library's general one,
@@ -318,6 +323,12 @@ bool Position::positionQualifies(QStringView position) {
 }
 
 Coordinates Position::coordinatesFromPosition(QStringView position) {
+    Coordinates result;
+    coordinatesFromPosition(position, &result);
+    return result;
+}
+
+void Position::coordinatesFromPosition(QStringView position, Coordinates* into) {
     // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand. The usual other
     // case, ASCII with a G or g in it, is cleaned on the stack, in the same pass that looks for what to clean.
     QVarLengthArray<char16_t, 64> asciiCleaned;
@@ -345,12 +356,12 @@ Coordinates Position::coordinatesFromPosition(QStringView position) {
         }
     }
     const qsizetype comma = commaAt(text);
-    Coordinates result;
-    result.longitude = correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection);
+    correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection, into->longitude);
     if (comma >= 0) {
         const QStringView rest = text.mid(comma + 1);
         const qsizetype next = commaAt(rest);
-        result.latitude = correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection);
+        correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection, into->latitude);
+    } else {
+        into->latitude.reset();
     }
-    return result;
 }

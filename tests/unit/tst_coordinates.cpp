@@ -80,6 +80,35 @@ private Q_SLOTS:
         QCOMPARE(shown(c.latitude), wei);
     }
 
+    // One pair of coordinates taken again row after row, as an import does: each row's values are its own, whatever
+    // the row before held, a missing or unreadable coordinate included.
+    void coordinatesTakenAgainHoldNothingOfTheRowBefore() {
+        const QStringList positions = {QStringLiteral("110.4G,21.2G"),
+                                       QStringLiteral("110.4"),
+                                       QStringLiteral("123456789012345000000,1"),
+                                       QStringLiteral("110.4,2x"),
+                                       QStringLiteral("0,21.654321"),
+                                       QStringLiteral(",21.2"),
+                                       QStringLiteral("１10.4,21.2G"),
+                                       QStringLiteral("-0,-0.0"),
+                                       QStringLiteral("inf,nan"),
+                                       QStringLiteral("110.123456,21.654321")};
+        Coordinates reused;
+        for (const QString& position : positions) {
+            Position::coordinatesFromPosition(position, &reused);
+            const Coordinates fresh = Position::coordinatesFromPosition(position);
+            QCOMPARE(reused.longitude, fresh.longitude);
+            QCOMPARE(reused.latitude, fresh.latitude);
+        }
+        // The fresh values are the table's own above; here only their being the same is shown, in both orders.
+        for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
+            Position::coordinatesFromPosition(*it, &reused);
+            const Coordinates fresh = Position::coordinatesFromPosition(*it);
+            QCOMPARE(reused.longitude, fresh.longitude);
+            QCOMPARE(reused.latitude, fresh.latitude);
+        }
+    }
+
     void qualifies_data() {
         QTest::addColumn<QString>("position");
         QTest::addColumn<bool>("qualifies");
