@@ -15,6 +15,7 @@
 #include "store/WriteAheadLog.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 QString progressTitle(qint64 count, const AreaRow& row) {
@@ -63,10 +64,14 @@ QString AreaImport::connectFailureMessage(const AreaServerSession& server, const
 
 namespace {
 
-Coordinates coordinatesOf(const AreaRow& row) {
-    if (!row.position.isEmpty() && Position::positionQualifies(row.position))
-        return Position::coordinatesFromPosition(row.position);
-    return {};
+// The row's coordinates, into those of the row before.
+void coordinatesOf(const AreaRow& row, Coordinates* into) {
+    if (!row.position.isEmpty() && Position::positionQualifies(row.position)) {
+        Position::coordinatesFromPosition(row.position, into);
+    } else {
+        into->longitude.reset();
+        into->latitude.reset();
+    }
 }
 } // namespace
 
@@ -122,14 +127,25 @@ void AreaImport::run() {
     }
 
     const bool deleted = m_dialogs.ask(Texts::areaDeleteQuestion, Texts::areaDeleteTitle);
+    // The statement goes first: the server takes its time to find the rows, and the file is readied meanwhile.
+    const bool selected = server->selectArea(area);
     if (deleted && !store.deleteAllUsers()) {
         // All or nothing: the list is as it was, and importing on top of it is not what the operator chose.
         m_dialogs.tell(store.errorMessage());
         return;
     }
+    // The file is written on a thread of its own, through a connection of its own, while the next rows arrive; the
+    // store isn't touched here until finish() has returned. Both are set up before the first rows come, and go
+    // again unused when none do.
+    std::optional<WriteAheadLog> log;
+    std::optional<QueuedUserWriter> writer;
+    if (selected) {
+        log.emplace(store);
+        writer.emplace(store);
+    }
 
     AreaRow row;
-    bool rowInHand = server->selectArea(area) && server->next(&row);
+    bool rowInHand = selected && server->next(&row);
     if (!rowInHand && server->rowsRead() == 0) {
         // The view follows the file: a view of deleted users would copy them into the other program.
         if (deleted)
@@ -140,33 +156,30 @@ void AreaImport::run() {
             m_dialogs.tell(Texts::areaNotFound(area));
         return;
     }
-
-    const WriteAheadLog log(store);
-    // The file is written on a thread of its own, through a connection of its own, while the next rows arrive; the
-    // store isn't touched here until finish() has returned.
-    QueuedUserWriter writer(store);
-    if (!writer.isReady()) {
+    if (!writer->isReady()) {
         if (deleted)
             m_window.showFirstPage();
-        m_dialogs.tell(Store::failureMessage(writer.lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No));
+        m_dialogs.tell(
+            Store::failureMessage(writer->lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No));
         return;
     }
     // The count is of the rows the server returned, those it sent unreadable included: they are counted, not
     // stored, and named at the end.
     CoordinateTally tally;
+    Coordinates coordinates;
     for (; rowInHand; rowInHand = server->next(&row)) {
         const qint64 count = server->rowsRead();
         if (count % 10 == 0)
             m_window.setTitle(progressTitle(count, row));
-        const Coordinates coordinates = coordinatesOf(row);
-        writer.write(userFrom(row, coordinates));
+        coordinatesOf(row, &coordinates);
+        writer->write(userFrom(row, coordinates));
         tally.add(row.userNumber, coordinates.longitude, coordinates.latitude);
         // The next rows come from the server, which may keep us waiting: what arrived so far is stored meanwhile.
         if (!server->rowsInHand())
-            writer.flush();
+            writer->flush();
     }
-    writer.finish();
-    tally.settle(store, writer.notStored(), writer.stopped() ? std::optional(writer.written()) : std::nullopt);
+    writer->finish();
+    tally.settle(store, writer->notStored(), writer->stopped() ? std::optional(writer->written()) : std::nullopt);
     const qint64 count = server->rowsRead();
     const bool stoppedEarly = server->failure() == AreaServerFailure::Broken;
     const qint64 unreadable = server->rowsRefused();
@@ -176,24 +189,24 @@ void AreaImport::run() {
     m_window.showFirstPage();
     m_window.setTitle(Texts::areaDoneTitle(count));
     QString done;
-    if (writer.written() == 0) {
+    if (writer->written() == 0) {
         // Not one row reached the file: that is no finished import, only the reasons why.
         QStringList why;
-        if (writer.notStored() > 0 || writer.stopped() || unreadable == 0)
-            why << Store::failureMessage(writer.lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No);
+        if (writer->notStored() > 0 || writer->stopped() || unreadable == 0)
+            why << Store::failureMessage(writer->lastFailure(), deleted ? Store::Changed::Yes : Store::Changed::No);
         if (unreadable > 0)
             why << unreadableRows;
         if (stoppedEarly)
             why.prepend(Texts::areaStoppedEarly(area, 0));
         done = why.join(Texts::crlf);
     } else {
-        if (writer.stopped())
-            done = Texts::areaStoppedByStore(area, writer.written());
+        if (writer->stopped())
+            done = Texts::areaStoppedByStore(area, writer->written());
         else
-            done = stoppedEarly ? Texts::areaStoppedEarly(area, writer.written()) : Texts::areaDone(area, count);
-        if (writer.notStored() > 0)
-            done += Texts::areaNotStored(writer.notStored(),
-                                         Store::failureMessage(writer.lastFailure(), Store::Changed::Yes));
+            done = stoppedEarly ? Texts::areaStoppedEarly(area, writer->written()) : Texts::areaDone(area, count);
+        if (writer->notStored() > 0)
+            done += Texts::areaNotStored(writer->notStored(),
+                                         Store::failureMessage(writer->lastFailure(), Store::Changed::Yes));
         if (unreadable > 0)
             done += Texts::crlf + unreadableRows;
         if (const QStringList coordinates = tally.lines(); !coordinates.isEmpty())

@@ -252,7 +252,9 @@ std::optional<SmallDecimal> readPlainSmall(QStringView text) {
     return small;
 }
 
-QString correctedSmall(const SmallDecimal& decimal, qint64 correctionTenMillionths) {
+// Written into the text in hand, whose memory a large import then takes again for every row rather than allocate two
+// texts a row.
+void correctedSmall(const SmallDecimal& decimal, qint64 correctionTenMillionths, std::optional<QString>& out) {
     const int shift = decimal.shift;
     qint64 millionths = decimal.mantissa;
     if (shift >= 0) {
@@ -281,58 +283,85 @@ QString correctedSmall(const SmallDecimal& decimal, qint64 correctionTenMilliont
     } while (rest > 0);
     if (tenMillionths < 0 && magnitude != 0)
         *--p = '-';
-    return QString::fromLatin1(p, text + sizeof text - p);
+    if (!out)
+        out.emplace();
+    out->resize(text + sizeof text - p);
+    std::copy(p, text + sizeof text, reinterpret_cast<char16_t*>(out->data()));
 }
 
 // The piece rounded and corrected, or nothing when it is no number. The correction is applied in units of 1e-7,
 // so the latitude's seven-decimal correction stays exact.
-std::optional<QString> correctedCoordinate(QStringView piece, qint64 correctionTenMillionths) {
+void correctedCoordinate(QStringView piece, qint64 correctionTenMillionths, std::optional<QString>& out) {
     const QStringView text = piece.trimmed();
-    if (const auto plain = readPlainSmall(text))
-        return correctedSmall(*plain, correctionTenMillionths);
-    const auto decimal = readDecimal(text);
-    if (!decimal)
-        return std::nullopt;
-    if (const auto small = smallOf(*decimal))
-        return correctedSmall(*small, correctionTenMillionths);
-    const auto value = readTenMillionths(*decimal);
-    return formatMillionths(roundOffLastDigit(plus(*value, correctionTenMillionths)));
+    if (const auto plain = readPlainSmall(text)) {
+        correctedSmall(*plain, correctionTenMillionths, out);
+    } else if (const auto decimal = readDecimal(text); !decimal) {
+        out.reset();
+    } else if (const auto small = smallOf(*decimal)) {
+        correctedSmall(*small, correctionTenMillionths, out);
+    } else {
+        out = formatMillionths(roundOffLastDigit(plus(*readTenMillionths(*decimal), correctionTenMillionths)));
+    }
+}
+
+// The first comma from `from` on, or -1. A plain loop: QStringView's search went through the library's general one,
+// which for a text this short cost more than the rest of reading it.
+qsizetype commaAt(QStringView text, qsizetype from = 0) {
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const char16_t* const found = std::find(begin + from, end, u',');
+    return found == end ? -1 : found - begin;
 }
 
 } // namespace
 
 bool Position::positionQualifies(QStringView position) {
-    return position.contains(QStringLiteral(",2"));
+    for (qsizetype at = commaAt(position); at >= 0 && at + 1 < position.size(); at = commaAt(position, at + 1))
+        if (position[at + 1] == u'2')
+            return true;
+    return false;
 }
 
 Coordinates Position::coordinatesFromPosition(QStringView position) {
-    // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand.
-    const bool plain = std::all_of(position.cbegin(), position.cend(), [](QChar c) {
-        return c.unicode() < 0x80 && c != u'g' && !(c >= u'A' && c <= u'Z');
-    });
-    // The usual other case, ASCII with a G or g in it, is cleaned on the stack.
+    Coordinates result;
+    coordinatesFromPosition(position, &result);
+    return result;
+}
+
+void Position::coordinatesFromPosition(QStringView position, Coordinates* into) {
+    // Most texts hold nothing to lower-case or drop ("110.4,21.2"): they are read where they stand. The usual other
+    // case, ASCII with a G or g in it, is cleaned on the stack, in the same pass that looks for what to clean.
     QVarLengthArray<char16_t, 64> asciiCleaned;
     QString cleaned;
     QStringView text = position;
-    if (!plain && std::all_of(position.cbegin(), position.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-        for (const QChar c : position) {
-            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c.unicode() + (u'a' - u'A')) : c.unicode();
+    const qsizetype n = position.size();
+    qsizetype i = 0;
+    while (i < n && position[i].unicode() < 0x80 && position[i] != u'g' &&
+           !(position[i] >= u'A' && position[i] <= u'Z'))
+        ++i;
+    if (i < n) {
+        asciiCleaned.append(position.utf16(), i);
+        for (; i < n && position[i].unicode() < 0x80; ++i) {
+            const char16_t c = position[i].unicode();
+            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
             if (lower != u'g')
                 asciiCleaned.append(lower);
         }
-        text = QStringView(asciiCleaned.data(), asciiCleaned.size());
-    } else if (!plain) {
-        cleaned = position.toString().toLower();
-        cleaned.remove(QLatin1Char('g'));
-        text = cleaned;
+        if (i < n) {
+            cleaned = position.toString().toLower();
+            cleaned.remove(QLatin1Char('g'));
+            text = cleaned;
+        } else {
+            text = QStringView(asciiCleaned.data(), asciiCleaned.size());
+        }
     }
-    const qsizetype comma = text.indexOf(u',');
-    Coordinates result;
-    result.longitude = correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection);
+    const qsizetype comma = commaAt(text);
+    correctedCoordinate(comma < 0 ? text : text.left(comma), longitudeCorrection, into->longitude);
     if (comma >= 0) {
         const QStringView rest = text.mid(comma + 1);
-        const qsizetype next = rest.indexOf(u',');
-        result.latitude = correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection);
+        const qsizetype next = commaAt(rest);
+        correctedCoordinate(next < 0 ? rest : rest.left(next), latitudeCorrection, into->latitude);
+    } else {
+        into->latitude.reset();
     }
-    return result;
 }

@@ -22,5 +22,7 @@ bool positionQualifies(QStringView position);
 // from zero as the decimal number it reads as (at most 15 significant digits), corrected (−0.004309 longitude,
 // +0.0025535 latitude) and rounded again; the texts have exactly six decimals and no grouping.
 Coordinates coordinatesFromPosition(QStringView position);
+// The same into coordinates in hand, whose texts' memory is taken again: a large import reads one position a row.
+void coordinatesFromPosition(QStringView position, Coordinates* into);
 
 } // namespace Position

@@ -12,6 +12,10 @@ namespace {
 // Big enough that handing a batch over costs nothing next to writing it, small enough that the writer starts early.
 constexpr size_t batchLines = 256;
 constexpr size_t waitingBatches = 16;
+// How long the writer, handed a few lines, waits for more before it stores them: handed every fetch's rows as they
+// came, it was woken for every few dozen lines, and the wake-ups cost more than the lines. Rows the server then
+// keeps us waiting for are stored this much later, well within a group's time.
+constexpr qint64 gatherMs = 5;
 } // namespace
 
 // The lines' texts one after another in one string, so that a batch costs a few allocations rather than one per
@@ -120,8 +124,10 @@ void QueuedUserWriter::handOver() {
     QMutexLocker lock(&m_mutex);
     while (m_waiting.size() >= waitingBatches)
         m_changed.wait(&m_mutex);
+    m_waitingLines += m_batch->lines.size();
     m_waiting.push_back(std::move(m_batch));
-    m_changed.wakeAll();
+    if (!m_gathering || m_waitingLines >= batchLines || m_waiting.size() >= waitingBatches)
+        m_changed.wakeAll();
     // A batch the writer is done with is filled again: a new one per fetch would cost an allocation, and its pages
     // faulted in afresh, every few dozen rows.
     if (!m_spare.empty()) {
@@ -156,6 +162,10 @@ void QueuedUserWriter::run() {
 }
 
 void QueuedUserWriter::drain(UserWriter& writer) {
+    std::vector<UserWriteView> views;
+    views.reserve(batchLines);
+    std::vector<std::unique_ptr<Batch>> taken;
+    taken.reserve(waitingBatches);
     for (;;) {
         QMutexLocker lock(&m_mutex);
         while (m_waiting.empty() && !m_closed) {
@@ -172,19 +182,35 @@ void QueuedUserWriter::drain(UserWriter& writer) {
         }
         if (m_waiting.empty())
             break; // closed and drained
-        std::unique_ptr<Batch> batch = std::move(m_waiting.front());
-        m_waiting.pop_front();
+        if (!m_closed && m_waitingLines < batchLines && m_waiting.size() < waitingBatches) {
+            const std::optional<qint64> due = writer.msUntilGroupDue();
+            m_gathering = true;
+            m_changed.wait(&m_mutex, QDeadlineTimer(std::clamp<qint64>(due.value_or(gatherMs), 0, gatherMs)));
+            m_gathering = false;
+        }
+        // Everything waiting is taken at once: the reader may fill the queue again meanwhile.
+        for (std::unique_ptr<Batch>& batch : m_waiting)
+            taken.push_back(std::move(batch));
+        m_waiting.clear();
+        m_waitingLines = 0;
         m_changed.wakeAll();
         lock.unlock();
-        for (const Batch::Line& line : batch->lines)
-            writer.write(batch->view(line));
-        // One that long values blew up goes back to the system rather than stay for the rest of the import.
-        if (batch->text.capacity() > qsizetype(batchLines * 96 * 4))
-            continue;
-        batch->clear();
+        for (std::unique_ptr<Batch>& batch : taken) {
+            views.clear();
+            for (const Batch::Line& line : batch->lines)
+                views.push_back(batch->view(line));
+            writer.writeAll(views);
+            // One that long values blew up goes back to the system rather than stay for the rest of the import.
+            if (batch->text.capacity() > qsizetype(batchLines * 96 * 4))
+                batch.reset();
+            else
+                batch->clear();
+        }
         lock.relock();
-        if (m_spare.size() < waitingBatches)
-            m_spare.push_back(std::move(batch));
+        for (std::unique_ptr<Batch>& batch : taken)
+            if (batch && m_spare.size() < waitingBatches)
+                m_spare.push_back(std::move(batch));
+        taken.clear();
     }
     writer.finish();
 }

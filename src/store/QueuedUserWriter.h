@@ -59,8 +59,10 @@ private:
     std::deque<std::unique_ptr<Batch>> m_waiting; // guarded by m_mutex
     std::vector<std::unique_ptr<Batch>> m_spare;  // written out, to be filled again; guarded by m_mutex
     bool m_closed = false;                        // guarded by m_mutex
-    bool m_started = false;                       // guarded by m_mutex until the thread has said whether it is ready
-    bool m_ready = false;                         // likewise
+    size_t m_waitingLines = 0;                    // the lines of m_waiting; guarded by m_mutex
+    bool m_gathering = false; // the writer waits for a batch's worth of lines, not for any; guarded by m_mutex
+    bool m_started = false;   // guarded by m_mutex until the thread has said whether it is ready
+    bool m_ready = false;     // likewise
     // Set by the writer thread; read by the caller only after the thread has ended.
     qint64 m_written = 0;
     qint64 m_notStored = 0;

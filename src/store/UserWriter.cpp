@@ -4,13 +4,38 @@
 
 #include <QHashFunctions>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 constexpr int groupLines = 1000;
 constexpr qint64 groupMs = 100;
+// New users added by one statement: a statement's own cost, paid once a line, was a third of SQLite's work; past a
+// dozen lines or so, the longer statement gains nothing more.
+constexpr int linesPerInsert = 16;
 
 const char* const optionalColumns[] = {"username", "bnumber", "jing", "wei", "gongb", "wz"};
+constexpr int optionalCount = int(std::size(optionalColumns));
+
+// The columns a line of this mask assigns: the user number, then its optional fields.
+QStringList columnsFor(unsigned mask) {
+    QStringList columns{QStringLiteral("userid")};
+    for (int i = 0; i < optionalCount; ++i)
+        if (mask & (1u << i))
+            columns << QLatin1String(optionalColumns[i]);
+    return columns;
+}
+
+// "(?first, ?first+1, ...)" for count values.
+QString valuesFrom(int first, qsizetype count) {
+    QStringList values;
+    for (qsizetype v = 0; v < count; ++v)
+        values << QStringLiteral("?%1").arg(first + v);
+    return QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
 
 std::optional<QStringView> view(const std::optional<QString>& text) {
     return text ? std::optional<QStringView>(*text) : std::nullopt;
@@ -27,6 +52,18 @@ char* putUtf8(char* out, QStringView text) {
     const char16_t* at = text.utf16();
     const char16_t* const end = at + text.size();
     while (at < end) {
+        // Runs of ASCII, most of what an import holds (numbers, positions), go four units at a time.
+        for (quint64 four = 0; end - at >= 4; at += 4, out += 4) {
+            std::memcpy(&four, at, sizeof four);
+            if (four & 0xff80'ff80'ff80'ff80ULL)
+                break;
+            out[0] = char(at[0]);
+            out[1] = char(at[1]);
+            out[2] = char(at[2]);
+            out[3] = char(at[3]);
+        }
+        if (at == end)
+            break;
         const char16_t unit = *at++;
         if (unit < 0x80) {
             *out++ = char(unit);
@@ -126,16 +163,28 @@ Sqlite::Statement* UserWriter::updateFor(Mask mask) {
 Sqlite::Statement* UserWriter::insertFor(Mask mask) {
     Sqlite::Statement& statement = m_inserts[mask];
     if (!statement.isValid()) {
-        QStringList columns{QStringLiteral("userid")};
+        // Each value keeps the number the field has in the other statements.
+        const QStringList columns = columnsFor(mask);
         QStringList values{QStringLiteral("?1")};
-        for (int i = 0; i < fieldCount; ++i) {
-            if (mask & (1u << i)) {
-                columns << QLatin1String(optionalColumns[i]);
+        for (int i = 0; i < fieldCount; ++i)
+            if (mask & (1u << i))
                 values << QStringLiteral("?%1").arg(i + 2);
-            }
-        }
         statement = prepare(QStringLiteral("INSERT INTO allusers (%1) VALUES (%2)")
                                 .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    }
+    return statement.isValid() ? &statement : nullptr;
+}
+
+Sqlite::Statement* UserWriter::insertManyFor(Mask mask) {
+    Sqlite::Statement& statement = m_manyInserts[mask];
+    if (!statement.isValid()) {
+        // The values numbered line after line, in the order the kept bytes hold them.
+        const QStringList columns = columnsFor(mask);
+        QStringList rows;
+        for (int line = 0; line < linesPerInsert; ++line)
+            rows << valuesFrom(1 + line * int(columns.size()), columns.size());
+        statement = prepare(QStringLiteral("INSERT INTO allusers (%1) VALUES %2")
+                                .arg(columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))));
     }
     return statement.isValid() ? &statement : nullptr;
 }
@@ -262,7 +311,7 @@ void UserWriter::encode(const UserWriteView& user) {
         m_encoded[i + 1] = user.fields[i] ? put(*user.fields[i]) : QByteArrayView();
 }
 
-bool UserWriter::write(const UserWriteView& user) {
+bool UserWriter::lineCanGo() {
     if (!m_ready || m_stopped) {
         ++m_notStored;
         return false;
@@ -274,33 +323,151 @@ bool UserWriter::write(const UserWriteView& user) {
         ++m_notStored;
         return false;
     }
+    return true;
+}
 
+UserWriter::Mask UserWriter::maskOf(const UserWriteView& user) {
     Mask mask = 0;
     for (int i = 0; i < fieldCount; ++i)
         if (user.fields[i])
             mask |= 1u << i;
+    return mask;
+}
 
+bool UserWriter::write(const UserWriteView& user) {
+    if (!lineCanGo())
+        return false;
     encode(user);
+    const bool stored = writeEncoded(maskOf(user));
+    commitIfDue();
+    return stored;
+}
+
+void UserWriter::writeAll(std::span<const UserWriteView> lines) {
+    for (const UserWriteView& user : lines) {
+        if (!lineCanGo())
+            continue;
+        const Mask mask = maskOf(user);
+        encode(user);
+        // Surely a new user (its fingerprint goes in now, so that the same user number again is looked up and finds
+        // this line, stored by then, rather than adding it twice): it waits for a few more like it.
+        if (m_onlyOurs && (m_newLines == 0 || mask == m_newMask) && m_ours.add(Fingerprints::of(qHash(m_encoded[0])))) {
+            keep(mask);
+            m_newMask = mask;
+            if (++m_newLines == linesPerInsert)
+                storeNewLines();
+        } else {
+            // The lines before it go in first: the look-up must see them, and the order of the lines stays.
+            const auto line = m_encoded;
+            storeNewLines();
+            m_encoded = line;
+            if (m_stopped)
+                ++m_notStored;
+            else
+                writeEncoded(mask);
+        }
+        // The clock is read every few dozen lines, and once more after the last.
+        const int lines = m_groupLines + m_newLines;
+        if (m_group && (lines >= groupLines || (lines % 32 == 0 && m_groupAge.elapsed() >= groupMs))) {
+            storeNewLines();
+            commitIfDue();
+        }
+    }
+    storeNewLines();
+    commitIfDue();
+}
+
+bool UserWriter::writeEncoded(Mask mask) {
     Outcome outcome = store(mask);
     if (outcome == Outcome::GroupLost) {
         // The disk or the system let the group down: written again once with this line at its end. Skipping it
         // and going on would leave a hole in the middle of the list.
         keep(mask);
-        outcome = writeGroupAgain() ? Outcome::Stored : Outcome::GroupLost;
-        if (outcome == Outcome::GroupLost) {
+        if (!writeGroupAgain()) {
             stop();
             return false;
         }
         // The line is in the group now, kept and counted by writeGroupAgain().
-    } else if (outcome == Outcome::Stored) {
+        return true;
+    }
+    if (outcome == Outcome::Stored) {
         keep(mask);
         ++m_groupLines;
-    } else {
-        ++m_notStored;
+        return true;
     }
+    ++m_notStored;
+    return false;
+}
+
+void UserWriter::commitIfDue() {
     if (m_group && (m_groupLines >= groupLines || m_groupAge.elapsed() >= groupMs))
         commit();
-    return outcome == Outcome::Stored;
+}
+
+void UserWriter::storeNewLines() {
+    const int count = std::exchange(m_newLines, 0);
+    if (count == 0)
+        return;
+    // The new lines are the last ones kept, their bytes the last kept bytes.
+    const size_t first = m_kept.size() - size_t(count);
+    qsizetype at = m_keptBytes.size();
+    for (size_t l = first; l < m_kept.size(); ++l)
+        for (const qsizetype size : m_kept[l].sizes)
+            at -= std::max<qsizetype>(size, 0);
+    if (count == linesPerInsert) {
+        Sqlite::Statement* insert = insertManyFor(m_newMask);
+        bool ok = insert != nullptr;
+        int parameter = 1;
+        qsizetype from = at;
+        for (size_t l = first; ok && l < m_kept.size(); ++l) {
+            for (const qsizetype size : m_kept[l].sizes) {
+                if (size < 0)
+                    continue;
+                ok = ok && insert->bindText(parameter++, QByteArrayView(m_keptBytes).sliced(from, size));
+                from += size;
+            }
+        }
+        if (runBound(insert, ok)) {
+            m_groupLines += count;
+            return;
+        }
+        if (!m_db.inTransaction() || Sqlite::failureIsTransient(m_db.lastFailureCode())) {
+            // As for a line alone: the group is written again, these lines at its end.
+            m_group.reset();
+            if (!writeGroupAgain())
+                stop();
+            return;
+        }
+        // The database refused one of them (SQLite undid the whole statement): each goes in alone, so that only the
+        // one refused is left out.
+    }
+    const std::vector<KeptLine> lines(m_kept.begin() + qsizetype(first), m_kept.end());
+    const QByteArray bytes = m_keptBytes.sliced(at);
+    m_kept.resize(first);
+    m_keptBytes.truncate(at);
+    qsizetype from = 0;
+    for (const KeptLine& line : lines) {
+        for (size_t i = 0; i < m_encoded.size(); ++i) {
+            const qsizetype size = std::max<qsizetype>(line.sizes[i], 0);
+            m_encoded[i] = QByteArrayView(bytes).sliced(from, size);
+            from += size;
+        }
+        if (m_stopped || !m_group)
+            ++m_notStored;
+        else
+            writeEncoded(line.mask);
+    }
+}
+
+bool UserWriter::runBound(Sqlite::Statement* statement, bool bound) {
+    const bool ok = bound && statement->run();
+    if (statement) {
+        if (!ok)
+            noteFailure();
+        // Its values stay bound: every one of them is bound afresh before it runs again.
+        statement->reset();
+    }
+    return ok;
 }
 
 UserWriter::Outcome UserWriter::store(Mask mask) {
@@ -322,13 +489,7 @@ UserWriter::Outcome UserWriter::store(Mask mask) {
             ok = change->bindText(i + 2, m_encoded[i + 1]);
     if (ok && found)
         ok = change->bindInt64(fieldCount + 2, id);
-    ok = ok && change->run();
-    if (change) {
-        if (!ok)
-            noteFailure();
-        // Its values stay bound: every one of them is bound afresh before it runs again.
-        change->reset();
-    }
+    ok = runBound(change, ok);
     if (ok) {
         if (m_onlyOurs && !found)
             m_ours.insert(key);
@@ -361,6 +522,10 @@ bool UserWriter::Fingerprints::contains(quint32 print) const {
 }
 
 void UserWriter::Fingerprints::insert(quint32 print) {
+    add(print);
+}
+
+bool UserWriter::Fingerprints::add(quint32 print) {
     // At most three quarters in use: a look-up then reads a few neighbouring slots, mostly in one cache line.
     if (4 * (m_count + 1) > 3 * m_slots.size()) {
         std::vector<quint32> old(std::max<size_t>(1024, 2 * m_slots.size()), 0);
@@ -370,10 +535,11 @@ void UserWriter::Fingerprints::insert(quint32 print) {
                 m_slots[slotOf(kept)] = kept;
     }
     quint32& slot = m_slots[slotOf(print)];
-    if (slot == 0) {
-        slot = print;
-        ++m_count;
-    }
+    if (slot != 0)
+        return false;
+    slot = print;
+    ++m_count;
+    return true;
 }
 
 bool UserWriter::finish() {

@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The values one import line gives a user. The user number is always written; a field left unset is not assigned:
@@ -61,6 +62,9 @@ public:
     // False when this line was not stored.
     bool write(const UserWrite& user);
     bool write(const UserWriteView& user);
+    // Writes the lines in order, each as write() would, but adds new users several to one statement, which costs
+    // SQLite much less than a statement each. What became of each line shows only in the counts.
+    void writeAll(std::span<const UserWriteView> lines);
     // Commits the group in hand. False when it could not be committed: its lines are then counted as not stored.
     bool finish();
     // Whether a failure that writing the group again could not get past ended the writing.
@@ -87,9 +91,17 @@ private:
     Sqlite::Statement prepare(const QString& sql);
     Sqlite::Statement* updateFor(Mask mask);
     Sqlite::Statement* insertFor(Mask mask);
+    Sqlite::Statement* insertManyFor(Mask mask);
     void noteFailure() { m_lastFailure = m_db.explainFailure(); }
     void encode(const UserWriteView& user);
     Outcome store(Mask mask);
+    // Runs a statement whose values went in (bound) and readies it for the next: false when it did not run.
+    bool runBound(Sqlite::Statement* statement, bool bound);
+    static Mask maskOf(const UserWriteView& user);
+    bool lineCanGo();
+    bool writeEncoded(Mask mask);
+    void commitIfDue();
+    void storeNewLines();
     void keep(Mask mask);
     bool writeGroupAgain();
     void stop();
@@ -108,6 +120,10 @@ private:
     };
     std::vector<KeptLine> m_kept;
     QByteArray m_keptBytes;
+    // The last m_newLines kept lines are not stored yet: users surely new, all with the fields of m_newMask, that go
+    // into the table together. Only ever non-zero inside writeAll().
+    int m_newLines = 0;
+    Mask m_newMask = 0;
     bool m_stopped = false;
     qint64 m_written = 0;
     qint64 m_notStored = 0;
@@ -124,6 +140,7 @@ private:
         static quint32 of(size_t hash);
         bool contains(quint32 print) const;
         void insert(quint32 print);
+        bool add(quint32 print); // insert(), and true when it was not there yet
 
     private:
         size_t slotOf(quint32 print) const; // its slot, or the empty one where it would go
@@ -141,4 +158,5 @@ private:
     Sqlite::Statement m_find;
     std::array<Sqlite::Statement, 1 << fieldCount> m_updates;
     std::array<Sqlite::Statement, 1 << fieldCount> m_inserts;
+    std::array<Sqlite::Statement, 1 << fieldCount> m_manyInserts;
 };

@@ -257,6 +257,9 @@ private Q_SLOTS:
             QCOMPARE(run.window.pages,
                      deleteFirst ? (QStringList{QStringLiteral("0"), QStringLiteral("1")}) : QStringList());
             QCOMPARE(localUsers(m_storePath).size(), deleteFirst ? 0 : 2);
+            // The file was readied for rows that never came: it is back in its ordinary journal, without a log.
+            QCOMPARE(StoreFile::rowsOf(m_storePath, "PRAGMA journal_mode"), QStringList{QStringLiteral("delete")});
+            QVERIFY(!QFileInfo::exists(m_storePath + QStringLiteral("-wal")));
         }
     }
 

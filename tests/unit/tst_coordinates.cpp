@@ -26,6 +26,11 @@ private Q_SLOTS:
         row("example upper-case G", "110.4G,21.2G", "110.395691", "21.202554");
         row("example lower-case g", "110.3456g,21.2345g", "110.341291", "21.237054");
         row("g inside a number", "1g10.4,21.2", "110.395691", "21.202554");
+        row("upper-case exponent after a G", "1.104E2G,2.12e1", "110.395691", "21.202554");
+        // Beyond ASCII the whole text is lower-cased the general way, wherever the first such character stands.
+        row("full-width comma after a G", "110.4G,21.2，", "110.395691", "<none>");
+        row("full-width digit before a G", "１10.4,21.2G", "<none>", "21.202554");
+        row("full-width G stays", "110.4Ｇ,21.2g", "<none>", "21.202554");
         row("third piece ignored", "110.4,21.2,5", "110.395691", "21.202554");
         row("blanks around pieces", " 110.4 , 21.2 ", "110.395691", "21.202554");
         // A half at the seventh decimal: the double 110.1234565 lies below the half, the decimal number on it.
@@ -73,6 +78,35 @@ private Q_SLOTS:
         const Coordinates c = Position::coordinatesFromPosition(position);
         QCOMPARE(shown(c.longitude), jing);
         QCOMPARE(shown(c.latitude), wei);
+    }
+
+    // One pair of coordinates taken again row after row, as an import does: each row's values are its own, whatever
+    // the row before held, a missing or unreadable coordinate included.
+    void coordinatesTakenAgainHoldNothingOfTheRowBefore() {
+        const QStringList positions = {QStringLiteral("110.4G,21.2G"),
+                                       QStringLiteral("110.4"),
+                                       QStringLiteral("123456789012345000000,1"),
+                                       QStringLiteral("110.4,2x"),
+                                       QStringLiteral("0,21.654321"),
+                                       QStringLiteral(",21.2"),
+                                       QStringLiteral("１10.4,21.2G"),
+                                       QStringLiteral("-0,-0.0"),
+                                       QStringLiteral("inf,nan"),
+                                       QStringLiteral("110.123456,21.654321")};
+        Coordinates reused;
+        for (const QString& position : positions) {
+            Position::coordinatesFromPosition(position, &reused);
+            const Coordinates fresh = Position::coordinatesFromPosition(position);
+            QCOMPARE(reused.longitude, fresh.longitude);
+            QCOMPARE(reused.latitude, fresh.latitude);
+        }
+        // The fresh values are the table's own above; here only their being the same is shown, in both orders.
+        for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
+            Position::coordinatesFromPosition(*it, &reused);
+            const Coordinates fresh = Position::coordinatesFromPosition(*it);
+            QCOMPARE(reused.longitude, fresh.longitude);
+            QCOMPARE(reused.latitude, fresh.latitude);
+        }
     }
 
     void qualifies_data() {

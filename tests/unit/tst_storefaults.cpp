@@ -65,13 +65,40 @@ struct Written {
     StoreFailure failure = StoreFailure::None;
 };
 
-Written writeAll(const QString& path, const FaultyVfs::Fault& fault) {
+// How the lines reach the writer: one by one (as a report import writes them), or in batches (as the queued writer of
+// an area import hands them on), where new users go into the table several to a statement. In batches the cache is
+// kept small, so that pages are written while those statements run too, and a fault can strike there.
+enum class Lines { OneByOne, Batched };
+
+Written writeAll(const QString& path, const FaultyVfs::Fault& fault, Lines how = Lines::OneByOne) {
     Written result;
     Sqlite::Connection db(path, Sqlite::Connection::Open::Existing, LocalStore::busyTimeoutMs, FaultyVfs::name);
+    if (how == Lines::Batched)
+        db.exec("PRAGMA cache_size = 10");
     UserWriter writer(db);
     FaultyVfs::arm(fault);
-    for (int i = 0; i < lines; ++i)
-        writer.write(line(i));
+    if (how == Lines::OneByOne) {
+        for (int i = 0; i < lines; ++i)
+            writer.write(line(i));
+    } else {
+        const auto view = [](const std::optional<QString>& text) {
+            return text ? std::optional<QStringView>(*text) : std::nullopt;
+        };
+        std::vector<UserWrite> batch;
+        std::vector<UserWriteView> views;
+        for (int i = 0; i < lines; ++i) {
+            batch.push_back(line(i));
+            if (batch.size() < 256 && i + 1 < lines)
+                continue;
+            for (const UserWrite& u : batch)
+                views.push_back({u.userNumber,
+                                 {view(u.name), view(u.assetNumber), view(u.longitude), view(u.latitude),
+                                  view(u.address), view(u.rawPosition)}});
+            writer.writeAll(views);
+            views.clear();
+            batch.clear();
+        }
+    }
     writer.finish();
     FaultyVfs::disarm();
     return {writer.written(), writer.notStored(), writer.stopped(), writer.lastFailure()};
@@ -183,29 +210,34 @@ private Q_SLOTS:
         QTest::addColumn<Call>("call");
         QTest::addColumn<int>("error");
         QTest::addColumn<int>("where"); // per mille of the calls of that kind in a run without a fault
-        QTest::newRow("write, early") << Call::Write << SQLITE_IOERR_WRITE << 100;
-        QTest::newRow("write, middle") << Call::Write << SQLITE_IOERR_WRITE << 500;
-        QTest::newRow("write, last") << Call::Write << SQLITE_IOERR_WRITE << 1000;
-        QTest::newRow("full once, middle") << Call::Write << SQLITE_FULL << 500;
-        QTest::newRow("sync, middle") << Call::Sync << SQLITE_IOERR_FSYNC << 500;
-        QTest::newRow("sync, last") << Call::Sync << SQLITE_IOERR_FSYNC << 1000;
-        QTest::newRow("journal open, middle") << Call::OpenJournal << SQLITE_CANTOPEN << 500;
-        QTest::newRow("lock, middle") << Call::Lock << SQLITE_IOERR_LOCK << 500;
+        QTest::addColumn<Lines>("how");
+        for (const Lines how : {Lines::OneByOne, Lines::Batched}) {
+            const char* const way = how == Lines::Batched ? "batched" : "one by one";
+            QTest::addRow("write, early, %s", way) << Call::Write << SQLITE_IOERR_WRITE << 100 << how;
+            QTest::addRow("write, middle, %s", way) << Call::Write << SQLITE_IOERR_WRITE << 500 << how;
+            QTest::addRow("write, last, %s", way) << Call::Write << SQLITE_IOERR_WRITE << 1000 << how;
+            QTest::addRow("full once, middle, %s", way) << Call::Write << SQLITE_FULL << 500 << how;
+            QTest::addRow("sync, middle, %s", way) << Call::Sync << SQLITE_IOERR_FSYNC << 500 << how;
+            QTest::addRow("sync, last, %s", way) << Call::Sync << SQLITE_IOERR_FSYNC << 1000 << how;
+            QTest::addRow("journal open, middle, %s", way) << Call::OpenJournal << SQLITE_CANTOPEN << 500 << how;
+            QTest::addRow("lock, middle, %s", way) << Call::Lock << SQLITE_IOERR_LOCK << 500 << how;
+        }
     }
     void oneOffFaultCostsNoGroup() {
         QFETCH(Call, call);
         QFETCH(int, error);
         QFETCH(int, where);
+        QFETCH(Lines, how);
         const QString counted = freshStore();
         QVERIFY(!counted.isEmpty());
-        const Written plain = writeAll(counted, {});
+        const Written plain = writeAll(counted, {}, how);
         QCOMPARE(plain.written, lines);
         const long long calls = FaultyVfs::calls(call);
         QVERIFY2(calls >= 3, qPrintable(QString::number(calls)));
 
         const QString path = freshStore();
         const long long nth = std::max(1LL, calls * where / 1000);
-        const Written faulty = writeAll(path, {call, nth, error, false});
+        const Written faulty = writeAll(path, {call, nth, error, false}, how);
         QCOMPARE(FaultyVfs::failed(), 1LL);
         QCOMPARE(storedIds(path), expectedIds(lines));
         QCOMPARE(faulty.written, lines);
@@ -218,17 +250,22 @@ private Q_SLOTS:
     // stopped, counting the rest as not stored.
     void diskThatStaysFullKeepsAPrefix_data() {
         QTest::addColumn<int>("where");
-        for (const int where : {1, 250, 500, 999})
-            QTest::addRow("from %d per mille", where) << where;
+        QTest::addColumn<Lines>("how");
+        for (const Lines how : {Lines::OneByOne, Lines::Batched})
+            for (const int where : {1, 250, 500, 999})
+                QTest::addRow("from %d per mille, %s", where, how == Lines::Batched ? "batched" : "one by one")
+                    << where << how;
     }
     void diskThatStaysFullKeepsAPrefix() {
         QFETCH(int, where);
+        QFETCH(Lines, how);
         const QString counted = freshStore();
-        writeAll(counted, {});
+        writeAll(counted, {}, how);
         const long long writes = FaultyVfs::calls(Call::Write);
 
         const QString path = freshStore();
-        const Written full = writeAll(path, {Call::Write, std::max(1LL, writes * where / 1000), SQLITE_FULL, true});
+        const Written full =
+            writeAll(path, {Call::Write, std::max(1LL, writes * where / 1000), SQLITE_FULL, true}, how);
         const QStringList ids = storedIds(path);
         QVERIFY(ids.size() < lines);
         QCOMPARE(ids, expectedIds(int(ids.size())));

@@ -10,6 +10,7 @@
 #include "support/StoreTrouble.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,11 @@ private Q_SLOTS:
         QTest::newRow("two high surrogates, then a pair") << units({0xd800, 0xd800, 0xd801, 0xdc37});
         QTest::newRow("a low surrogate before a high one") << units({0xdc00, 0xd800});
         QTest::newRow("NUL and controls") << units({0, u'\t', 0x7f, 0x80});
+        // Runs of ASCII long and short, broken off by every other kind of unit, at every place in a run of four.
+        QTest::newRow("ASCII runs between others")
+            << u"0300012345用户12湛江市城东路3号110.000123G,21.030000Gabcdé1234\u07ffabc\uffffab"_s +
+                   units({u'a', u'b', u'c',   u'd', u'e', 0xd800, u'f', u'g', u'h', u'i', 0xd83d, 0xde00,
+                          u'j', u'k', 0xdc00, u'l', u'm', u'n',   u'o', u'p', u'q', u'r', 0x80});
     }
     void textsAreStoredAsQtEncodesThem() {
         QFETCH(QString, text);
@@ -181,6 +187,87 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 1699); // U1507 appears only in a refused line
         // U5 was stored before; its last line (1705) empties the name and leaves everything else but the position.
         QCOMPARE(stored.first(), u"1|U5||-|-|-|-|110.1705,21.1705"_s);
+    }
+
+    // Into a table that starts empty, new users go in several to a statement. That changes nothing stored nor counted:
+    // a line the file refuses is left out alone, a user number that comes again within a few lines updates the user
+    // just added, a line that assigns other fields than the ones before it keeps them, and the groups close as before.
+    void newUsersTogetherStoreWhatOneByOneStores_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("refusedEvery"); // 0: none refused
+        QTest::addColumn<int>("repeatEvery");  // 0: every user number new
+        QTest::addColumn<int>("nameEvery");    // the lines that assign a name; the others leave it out
+        QTest::newRow("new users, past two groups") << 2600 << 0 << 0 << 1;
+        QTest::newRow("one refused in many a few") << 400 << 37 << 0 << 1;
+        QTest::newRow("numbers again within a few lines") << 400 << 0 << 5 << 1;
+        QTest::newRow("fields that change from line to line") << 400 << 0 << 0 << 3;
+        QTest::newRow("all of it") << 1500 << 23 << 7 << 2;
+    }
+    void newUsersTogetherStoreWhatOneByOneStores() {
+        QFETCH(int, count);
+        QFETCH(int, refusedEvery);
+        QFETCH(int, repeatEvery);
+        QFETCH(int, nameEvery);
+        QStringList texts;
+        for (int i = 0; i < count; ++i) {
+            const bool refused = refusedEvery > 0 && i % refusedEvery == refusedEvery - 1;
+            // A repeat names the user of two lines before, which may wait in the same statement still.
+            const int user = repeatEvery > 0 && i % repeatEvery == repeatEvery - 1 ? i - 2 : i;
+            texts << (refused ? u"X%1"_s : u"U%1"_s).arg(user) << u"名%1"_s.arg(i) << u"110.%1,21.%1"_s.arg(i);
+        }
+        std::vector<UserWriteView> lines;
+        for (int i = 0; i < count; ++i)
+            lines.push_back(line(texts.at(3 * i),
+                                 i % nameEvery == 0 ? std::optional<QStringView>(texts.at(3 * i + 1)) : std::nullopt,
+                                 texts.at(3 * i + 2)));
+        const char* refuse = "CREATE TRIGGER refuse BEFORE INSERT ON allusers WHEN NEW.userid LIKE 'X%' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        const QString plainPath = newStore();
+        const QString togetherPath = newStore();
+        const QString queuedPath = newStore();
+        for (const QString& path : {plainPath, togetherPath, queuedPath})
+            QVERIFY(StoreFile::execOn(path, refuse));
+        qint64 plainWritten = 0;
+        qint64 plainRefused = 0;
+        {
+            LocalStore store(plainPath);
+            UserWriter writer(store);
+            for (const UserWriteView& user : lines)
+                writer.write(user);
+            QVERIFY(writer.finish() || refusedEvery > 0);
+            plainWritten = writer.written();
+            plainRefused = writer.notStored();
+        }
+        QCOMPARE(plainRefused, refusedEvery > 0 ? qint64(count / refusedEvery) : 0);
+        QCOMPARE(plainWritten, count - plainRefused);
+        const QStringList stored = rows(plainPath);
+        QSet<QString> users;
+        for (int i = 0; i < count; ++i)
+            if (!texts.at(3 * i).startsWith(u'X'))
+                users.insert(texts.at(3 * i));
+        QCOMPARE(stored.size(), users.size());
+        {
+            // Batches of odd sizes, so that the statements straddle them.
+            LocalStore store(togetherPath);
+            UserWriter writer(store);
+            for (size_t at = 0; at < lines.size(); at += 93)
+                writer.writeAll(std::span(lines).subspan(at, std::min<size_t>(93, lines.size() - at)));
+            writer.finish();
+            QCOMPARE(writer.notStored(), plainRefused);
+            QCOMPARE(writer.written(), plainWritten);
+        }
+        QCOMPARE(rows(togetherPath), stored);
+        LocalStore store(queuedPath);
+        std::optional<WriteAheadLog> log(std::in_place, store);
+        QueuedUserWriter writer(store);
+        QVERIFY(writer.isReady());
+        for (const UserWriteView& user : lines)
+            writer.write(user);
+        writer.finish();
+        log.reset();
+        QCOMPARE(writer.notStored(), plainRefused);
+        QCOMPARE(writer.written(), plainWritten);
+        QCOMPARE(rows(queuedPath), stored);
     }
 
     // The writer thread waits for a file that another program keeps locked, then gives up; the failure comes back to
