@@ -179,6 +179,9 @@ void AreaImport::run() {
             writer->flush();
     }
     writer->finish();
+    // The groups went in without waiting for the disk: the log that holds them is folded into the file, which syncs
+    // both, before anything says they are stored.
+    log.reset();
     tally.settle(store, writer->notStored(), writer->stopped() ? std::optional(writer->written()) : std::nullopt);
     const qint64 count = server->rowsRead();
     const bool stoppedEarly = server->failure() == AreaServerFailure::Broken;

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -159,8 +160,16 @@ private Q_SLOTS:
                       QStringLiteral("001"));
         startServer(users);
         Run run;
+        // The rows are committed without waiting for the disk: by the time the final message says they are stored,
+        // the log that holds them must have been folded into the file (which syncs both) and taken away.
+        std::optional<bool> logAtMessage;
+        run.dialogs.onShow = [&](const ScriptedDialogs::Shown& shown) {
+            if (shown.kind == ScriptedDialogs::Shown::Tell)
+                logAtMessage = QFileInfo::exists(m_storePath + QStringLiteral("-wal"));
+        };
         import(run, inputsFor(area), {true});
         QCOMPARE(run.dialogs.told(), QStringList{Texts::areaDone(area, 25)});
+        QCOMPARE(logAtMessage, std::optional<bool>(false));
         QCOMPARE(run.window.titles, (QStringList{QStringLiteral("10)名U10 B1 ") + area + QStringLiteral(" 资U10"),
                                                  QStringLiteral("20)名U20 B1 ") + area + QStringLiteral(" 资U20"),
                                                  Texts::areaDoneTitle(25)}));
