@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -303,8 +304,19 @@ void MainWindow::showAboutAuthor() {
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The users' fields are read for the find while the operator looks at the window, so that the first Ctrl+F
-    // meets them read; from the event loop, once the window has gone to the screen.
-    QTimer::singleShot(0, this, [this] { m_find->finder().readAhead(); });
+    // meets them read: once the window is on the screen, so that the reading takes no core from its way there.
+    if (QWindow* window = windowHandle(); window && !window->isExposed())
+        window->installEventFilter(this);
+    else
+        QTimer::singleShot(0, this, [this] { m_find->finder().readAhead(); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { m_find->finder().readAhead(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
