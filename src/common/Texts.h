@@ -351,6 +351,10 @@ inline const QString storeDiskFull = QStringLiteral("磁盘空间不足，数据
 inline const QString storeReadWriteFailed =
     QStringLiteral("读写数据库文件configthis.mdb时出错（磁盘或系统故障），本次操作未能完成。请检查磁盘后再试。");
 inline const QString storeWriteFailed = QStringLiteral("数据无法保存到数据库文件configthis.mdb。");
+// An import's lines are in the file, but the disk or the system failed the sync that was to keep them there.
+inline const QString storeNotSynced =
+    QStringLiteral("本次导入的数据已写入数据库文件configthis."
+                   "mdb，但未能确认已保存到磁盘（磁盘或系统故障），断电后可能丢失。请检查磁盘。");
 
 // The command line (marvolen --help, --version) and where the files are looked for.
 inline QString versionLine(const QString& version) {

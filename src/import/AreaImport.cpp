@@ -181,7 +181,7 @@ void AreaImport::run() {
     writer->finish();
     // The groups went in without waiting for the disk: the log that holds them is folded into the file, which syncs
     // both, before anything says they are stored.
-    log.reset();
+    const bool onDisk = log->end();
     tally.settle(store, writer->notStored(), writer->stopped() ? std::optional(writer->written()) : std::nullopt);
     const qint64 count = server->rowsRead();
     const bool stoppedEarly = server->failure() == AreaServerFailure::Broken;
@@ -217,5 +217,7 @@ void AreaImport::run() {
     }
     if (const auto users = store.userCount(); users && *users > maxReachableUsers)
         done += Texts::crlf + Texts::usersBeyondLastPage(*users, maxReachableUsers);
+    if (!onDisk && writer->written() > 0)
+        done += Texts::crlf + Texts::storeNotSynced;
     m_dialogs.tell(done);
 }

@@ -71,6 +71,7 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
         result.coordinates.settle(store, result.notStored, writer.written());
     if (afterLines)
         afterLines();
+    result.onDisk = log.end();
     return result;
 }
 
@@ -163,6 +164,8 @@ void ReportImport::run() {
     }
     if (!*positionSaved && store.failure() != result.failure)
         done += u'\n' + Store::failureMessage(store.failure(), changed);
+    if (!result.onDisk)
+        done += u'\n' + Texts::storeNotSynced;
     m_dialogs.tell(done);
     m_window.setTitle(Texts::reportDoneTitle(result.lines));
     // The view follows the file whenever the import changed it, even when it counted no line (the old users were

@@ -29,6 +29,7 @@ public:
         qint64 unevenLines = 0;         // data lines whose cell count differs from the header line's
         QList<qint64> firstUnevenLines; // the first few of them, numbered in the text from 1
         CoordinateTally coordinates;    // the stored users whose coordinates can't be right
+        bool onDisk = true;             // false: the lines stored are not known to be on the disk
     };
 
     // Called for every data line once it has been stored or refused: its number from 1, the number of data lines,

@@ -3,6 +3,7 @@
 #include "store/WriteAheadLog.h"
 
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -37,17 +38,25 @@ WriteAheadLog::WriteAheadLog(LocalStore& store)
 }
 
 WriteAheadLog::~WriteAheadLog() {
+    end();
+}
+
+bool WriteAheadLog::end() {
     // The folding connection goes first: while it is open the log could not be folded in and taken away.
     stopFolding();
-    if (!m_on)
-        return;
+    if (!m_on || std::exchange(m_ended, true))
+        return true;
     const QByteArray restore = "PRAGMA synchronous = " + QByteArray::number(m_synchronous);
     m_db.exec(restore.constData());
     // The fold syncs the log, copies it into the file and syncs that. A connection still reading the file keeps it
     // from happening; the groups, committed without waiting for the disk, would then not be on it when the import
-    // says they are stored.
-    if (!m_db.exec("PRAGMA journal_mode = DELETE") || m_db.usesWriteAheadLog())
-        m_db.syncLog();
+    // says they are stored: the log is synced instead. A fold that the disk failed is not made good by a sync that
+    // then succeeds: the system may have dropped what the failed one was to write.
+    const bool switched = m_db.exec("PRAGMA journal_mode = DELETE");
+    if (switched && !m_db.usesWriteAheadLog())
+        return true;
+    const bool diskFailed = !switched && (m_db.lastFailureCode() & 0xff) == SQLITE_IOERR;
+    return m_db.syncLog() && !diskFailed;
 }
 
 void WriteAheadLog::foldSoon() {

@@ -27,6 +27,11 @@ public:
     // as the one at the end does; one that fails leaves it all to that one.
     void foldSoon();
 
+    // Folds the log into the file and goes back to the ordinary journal, as going does (once: going then does
+    // nothing more). False when the groups committed are not known to be on the disk: the fold failed for want of the
+    // disk or the system, or it could not run and the sync of the log failed too.
+    bool end();
+
     // The log is the file's, but how a connection syncs and folds it is the connection's own: a writer that opens a
     // connection of its own while the log is on calls this on it. Its settings end with the connection.
     static void join(Sqlite::Connection& db);
@@ -39,6 +44,7 @@ private:
     QString m_path;
     QByteArray m_vfs; // empty: SQLite's default
     bool m_on = false;
+    bool m_ended = false;
     int m_synchronous = 2; // FULL, SQLite's own default
 
     std::thread m_folder;

@@ -301,6 +301,29 @@ private Q_SLOTS:
         QVERIFY(partial > 0);
     }
 
+    // A disk that stops syncing, from any sync of an import on: the operator is never told a plain success. From the
+    // fold at the end on, the lines are in the file but the message says they may not be on the disk.
+    void diskThatStopsSyncingIsNeverASuccess() {
+        ReportRun report(freshStore(1000), m_dir, m_run);
+        QVERIFY(report.ok());
+        QStringList ids;
+        QCOMPARE(report.run({}, &ids), QStringList{Texts::reportDone(2000)});
+        const long long syncs = FaultyVfs::calls(Call::Sync);
+        QVERIFY(syncs > 2);
+        int notSynced = 0;
+        for (long long nth = 1; nth <= syncs; ++nth) {
+            const QStringList told = report.run({Call::Sync, nth, SQLITE_IOERR_FSYNC, true}, &ids);
+            const QString run =
+                QStringLiteral("syncs failing from the %1th of %2 on: %3").arg(nth).arg(syncs).arg(told.join(u' '));
+            QVERIFY2(told.size() == 1 && told.first() != Texts::reportDone(2000), qPrintable(run));
+            if (ids == report.fresh && told.first().contains(Texts::storeNotSynced)) {
+                QVERIFY2(told.first().startsWith(Texts::reportDone(2000)), qPrintable(run));
+                ++notSynced;
+            }
+        }
+        QVERIFY(notSynced > 0);
+    }
+
     // A reader that keeps the file open while an import ends (the window reading for its find, another copy of the
     // program) keeps the write-ahead log from being folded back in. The customers the import stored are on the disk
     // all the same when it returns, and they are there once the reader is gone.
