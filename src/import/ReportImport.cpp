@@ -164,7 +164,8 @@ void ReportImport::run() {
     }
     if (!*positionSaved && store.failure() != result.failure)
         done += u'\n' + Store::failureMessage(store.failure(), changed);
-    if (!result.onDisk)
+    // Only lines stored can be missing from the disk, as the area import tells it.
+    if (!result.onDisk && storedLines > 0)
         done += u'\n' + Texts::storeNotSynced;
     m_dialogs.tell(done);
     m_window.setTitle(Texts::reportDoneTitle(result.lines));
