@@ -2,12 +2,12 @@
 
 #include "store/QueuedUserWriter.h"
 
+#include "common/InlineCopy.h"
 #include "store/WriteAheadLog.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 // Big enough that handing a batch over costs nothing next to writing it, small enough that the writer starts early.
@@ -18,19 +18,6 @@ constexpr size_t waitingBatches = 16;
 // keeps us waiting for are stored this much later, well within a group's time.
 constexpr qint64 gatherMs = 5;
 
-// A value of a few dozen characters, copied eight bytes at a time in line. The library's copy, called once per value,
-// cost the import more than all its other work on these lines: on a virtual machine with AVX-512 it took a fifth of
-// the reading thread's time, stalled on loads of the driver's freshly written buffers.
-void copyUnits(char16_t* out, const char16_t* in, qsizetype n) {
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 four;
-        std::memcpy(&four, in + i, sizeof four);
-        std::memcpy(out + i, &four, sizeof four);
-    }
-    for (; i < n; ++i)
-        out[i] = in[i];
-}
 } // namespace
 
 // The lines' texts one after another in one string, so that a batch costs a few allocations rather than one per
@@ -66,7 +53,7 @@ struct QueuedUserWriter::Batch {
         text.resize(at + size);
         char16_t* const out = reinterpret_cast<char16_t*>(text.data());
         const auto put = [&](QStringView value) {
-            copyUnits(out + at, value.utf16(), value.size());
+            copyInline(out + at, value.utf16(), size_t(value.size()) * sizeof(char16_t));
             const Span span{at, value.size()};
             at += value.size();
             return span;
