@@ -2,6 +2,8 @@
 
 #include "import/Coordinates.h"
 
+#include "common/InlineCopy.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -340,7 +342,8 @@ void Position::coordinatesFromPosition(QStringView position, Coordinates* into) 
            !(position[i] >= u'A' && position[i] <= u'Z'))
         ++i;
     if (i < n) {
-        asciiCleaned.append(position.utf16(), i);
+        asciiCleaned.resize(i);
+        copyInline(asciiCleaned.data(), position.utf16(), size_t(i) * sizeof(char16_t));
         for (; i < n && position[i].unicode() < 0x80; ++i) {
             const char16_t c = position[i].unicode();
             const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;

@@ -2,6 +2,7 @@
 
 #include "store/QueuedUserWriter.h"
 
+#include "common/InlineCopy.h"
 #include "store/WriteAheadLog.h"
 
 #include <QDeadlineTimer>
@@ -16,6 +17,7 @@ constexpr size_t waitingBatches = 16;
 // came, it was woken for every few dozen lines, and the wake-ups cost more than the lines. Rows the server then
 // keeps us waiting for are stored this much later, well within a group's time.
 constexpr qint64 gatherMs = 5;
+
 } // namespace
 
 // The lines' texts one after another in one string, so that a batch costs a few allocations rather than one per
@@ -51,7 +53,7 @@ struct QueuedUserWriter::Batch {
         text.resize(at + size);
         char16_t* const out = reinterpret_cast<char16_t*>(text.data());
         const auto put = [&](QStringView value) {
-            std::copy_n(value.utf16(), value.size(), out + at);
+            copyInline(out + at, value.utf16(), size_t(value.size()) * sizeof(char16_t));
             const Span span{at, value.size()};
             at += value.size();
             return span;

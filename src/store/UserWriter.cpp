@@ -2,6 +2,8 @@
 
 #include "store/UserWriter.h"
 
+#include "common/InlineCopy.h"
+
 #include <QHashFunctions>
 #include <QStringList>
 #include <algorithm>
@@ -246,7 +248,9 @@ void UserWriter::keep(Mask mask) {
     }
     // The assigned texts lie one after another, as encode() wrote them or writeGroupAgain() cut them out of the kept
     // bytes: one copy takes them all.
-    m_keptBytes.append(m_encoded[0].data(), bytes);
+    const qsizetype at = m_keptBytes.size();
+    m_keptBytes.resize(at + bytes);
+    copyInline(m_keptBytes.data() + at, m_encoded[0].data(), size_t(bytes));
     m_kept.push_back(line);
 }
 
