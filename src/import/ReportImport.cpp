@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <optional>
+#include <vector>
 
 using namespace ReportText;
 
@@ -19,6 +20,9 @@ constexpr qsizetype unevenLinesNamed = 5;
 // How many committed lines the log takes on before it is folded into the file, beside the import, on the other
 // core. Fewer fold too often, each fold syncing two files; more leave the most for the end, where the import waits.
 constexpr qint64 linesPerFold = 4000;
+// How many lines go to the writer at once: enough that new users go into the table sixteen to a statement, few
+// enough that the progress and the tally follow the lines closely.
+constexpr size_t linesPerBatch = 256;
 } // namespace
 
 ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, const Progress& progress,
@@ -43,25 +47,49 @@ ReportImport::Result ReportImport::store(LocalStore& store, QStringView text, co
         result.failure = writer.lastFailure() != StoreFailure::None ? writer.lastFailure() : store.failure();
         return result;
     }
+    // The lines go to the writer a few hundred at a time: new users then go into the table several to a statement.
+    // Each line is told to the progress, and a stored one to the coordinates' tally, once the writer has answered for
+    // it, in the order of the lines.
+    std::vector<UserWriteView> batch;
+    std::vector<Values> batchValues;
+    std::vector<bool> stored;
+    batch.reserve(linesPerBatch);
+    batchValues.reserve(linesPerBatch);
+    qint64 number = 0;
     qint64 foldedUpTo = 0;
-    for (qint64 number = 1; number <= dataLines && lines.next(line); ++number) {
-        const Cells cells = lineCells(line, columns);
-        if (cells.count != headerCells && ++result.unevenLines <= unevenLinesNamed)
-            result.firstUnevenLines.append(headerNumber + number);
-        const Values& values = cells.values;
-        const bool stored = writer.write(UserWriteView{
-            values[UserNumber],
-            {values[Name], values[AssetNumber], values[Longitude], values[Latitude], values[Address], std::nullopt}});
-        if (stored)
-            result.coordinates.add(values[UserNumber], values[Longitude], values[Latitude]);
-        if (progress)
-            progress(number, dataLines, values);
+    const auto writeBatch = [&] {
+        writer.writeAll(batch, &stored);
+        const qint64 first = number - qint64(batch.size()) + 1;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const Values& values = batchValues[i];
+            if (stored[i])
+                result.coordinates.add(values[UserNumber], values[Longitude], values[Latitude]);
+            if (progress)
+                progress(first + qint64(i), dataLines, values);
+        }
+        batch.clear();
+        batchValues.clear();
         // Not when the import ends before the fold would: the last fold would then wait for it.
         if (writer.written() - foldedUpTo >= linesPerFold && dataLines - number >= linesPerFold) {
             foldedUpTo = writer.written();
             log.foldSoon();
         }
+    };
+    while (number < dataLines && lines.next(line)) {
+        ++number;
+        const Cells cells = lineCells(line, columns);
+        if (cells.count != headerCells && ++result.unevenLines <= unevenLinesNamed)
+            result.firstUnevenLines.append(headerNumber + number);
+        const Values& values = cells.values;
+        batchValues.push_back(values);
+        batch.push_back(UserWriteView{
+            values[UserNumber],
+            {values[Name], values[AssetNumber], values[Longitude], values[Latitude], values[Address], std::nullopt}});
+        if (batch.size() == linesPerBatch)
+            writeBatch();
     }
+    if (!batch.empty())
+        writeBatch();
     writer.finish();
     result.lines = dataLines;
     result.notStored = writer.notStored();

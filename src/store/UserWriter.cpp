@@ -347,8 +347,12 @@ bool UserWriter::write(const UserWriteView& user) {
     return stored;
 }
 
-void UserWriter::writeAll(std::span<const UserWriteView> lines) {
-    for (const UserWriteView& user : lines) {
+void UserWriter::writeAll(std::span<const UserWriteView> lines, std::vector<bool>* stored) {
+    if (stored)
+        stored->assign(lines.size(), false);
+    m_answers = stored;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const UserWriteView& user = lines[index];
         if (!lineCanGo())
             continue;
         const Mask mask = maskOf(user);
@@ -358,6 +362,8 @@ void UserWriter::writeAll(std::span<const UserWriteView> lines) {
         if (m_onlyOurs && (m_newLines == 0 || mask == m_newMask) && m_ours.add(Fingerprints::of(qHash(m_encoded[0])))) {
             keep(mask);
             m_newMask = mask;
+            if (m_newLines == 0)
+                m_newFirst = index;
             if (++m_newLines == linesPerInsert)
                 storeNewLines();
         } else {
@@ -368,7 +374,7 @@ void UserWriter::writeAll(std::span<const UserWriteView> lines) {
             if (m_stopped)
                 ++m_notStored;
             else
-                writeEncoded(mask);
+                answer(index, writeEncoded(mask));
         }
         // The clock is read every few dozen lines, and once more after the last.
         const int lines = m_groupLines + m_newLines;
@@ -379,6 +385,12 @@ void UserWriter::writeAll(std::span<const UserWriteView> lines) {
     }
     storeNewLines();
     commitIfDue();
+    m_answers = nullptr;
+}
+
+void UserWriter::answer(size_t line, bool stored) {
+    if (m_answers)
+        (*m_answers)[line] = stored;
 }
 
 bool UserWriter::writeEncoded(Mask mask) {
@@ -433,12 +445,17 @@ void UserWriter::storeNewLines() {
         }
         if (runBound(insert, ok)) {
             m_groupLines += count;
+            for (int l = 0; l < count; ++l)
+                answer(m_newFirst + size_t(l), true);
             return;
         }
         if (!m_db.inTransaction() || Sqlite::failureIsTransient(m_db.lastFailureCode())) {
             // As for a line alone: the group is written again, these lines at its end.
             m_group.reset();
-            if (!writeGroupAgain())
+            const bool again = writeGroupAgain();
+            for (int l = 0; l < count; ++l)
+                answer(m_newFirst + size_t(l), again);
+            if (!again)
                 stop();
             return;
         }
@@ -450,6 +467,7 @@ void UserWriter::storeNewLines() {
     m_kept.resize(first);
     m_keptBytes.truncate(at);
     qsizetype from = 0;
+    size_t place = m_newFirst;
     for (const KeptLine& line : lines) {
         for (size_t i = 0; i < m_encoded.size(); ++i) {
             const qsizetype size = std::max<qsizetype>(line.sizes[i], 0);
@@ -459,7 +477,8 @@ void UserWriter::storeNewLines() {
         if (m_stopped || !m_group)
             ++m_notStored;
         else
-            writeEncoded(line.mask);
+            answer(place, writeEncoded(line.mask));
+        ++place;
     }
 }
 

@@ -63,8 +63,9 @@ public:
     bool write(const UserWrite& user);
     bool write(const UserWriteView& user);
     // Writes the lines in order, each as write() would, but adds new users several to one statement, which costs
-    // SQLite much less than a statement each. What became of each line shows only in the counts.
-    void writeAll(std::span<const UserWriteView> lines);
+    // SQLite much less than a statement each. `stored`, when given, receives for each line what write() would have
+    // answered for it.
+    void writeAll(std::span<const UserWriteView> lines, std::vector<bool>* stored = nullptr);
     // Commits the group in hand. False when it could not be committed: its lines are then counted as not stored.
     bool finish();
     // Whether a failure that writing the group again could not get past ended the writing.
@@ -93,6 +94,8 @@ private:
     Sqlite::Statement* insertFor(Mask mask);
     Sqlite::Statement* insertManyFor(Mask mask);
     void noteFailure() { m_lastFailure = m_db.explainFailure(); }
+    // Tells writeAll()'s caller, when it asked, what became of one of its lines.
+    void answer(size_t line, bool stored);
     void encode(const UserWriteView& user);
     Outcome store(Mask mask);
     // Runs a statement whose values went in (bound) and readies it for the next: false when it did not run.
@@ -124,6 +127,9 @@ private:
     // into the table together. Only ever non-zero inside writeAll().
     int m_newLines = 0;
     Mask m_newMask = 0;
+    size_t m_newFirst = 0; // the place of the first of them among writeAll()'s lines
+    // writeAll()'s answer for each of its lines, while it runs and was asked for one.
+    std::vector<bool>* m_answers = nullptr;
     bool m_stopped = false;
     qint64 m_written = 0;
     qint64 m_notStored = 0;

@@ -229,11 +229,12 @@ private Q_SLOTS:
             QVERIFY(StoreFile::execOn(path, refuse));
         qint64 plainWritten = 0;
         qint64 plainRefused = 0;
+        std::vector<bool> plainAnswers;
         {
             LocalStore store(plainPath);
             UserWriter writer(store);
             for (const UserWriteView& user : lines)
-                writer.write(user);
+                plainAnswers.push_back(writer.write(user));
             QVERIFY(writer.finish() || refusedEvery > 0);
             plainWritten = writer.written();
             plainRefused = writer.notStored();
@@ -250,11 +251,17 @@ private Q_SLOTS:
             // Batches of odd sizes, so that the statements straddle them.
             LocalStore store(togetherPath);
             UserWriter writer(store);
-            for (size_t at = 0; at < lines.size(); at += 93)
-                writer.writeAll(std::span(lines).subspan(at, std::min<size_t>(93, lines.size() - at)));
+            // Each line is answered for as write() answered for it.
+            std::vector<bool> answers;
+            for (size_t at = 0; at < lines.size(); at += 93) {
+                std::vector<bool> batch;
+                writer.writeAll(std::span(lines).subspan(at, std::min<size_t>(93, lines.size() - at)), &batch);
+                answers.insert(answers.end(), batch.begin(), batch.end());
+            }
             writer.finish();
             QCOMPARE(writer.notStored(), plainRefused);
             QCOMPARE(writer.written(), plainWritten);
+            QCOMPARE(answers, plainAnswers);
         }
         QCOMPARE(rows(togetherPath), stored);
         LocalStore store(queuedPath);
