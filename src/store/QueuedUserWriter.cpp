@@ -17,7 +17,6 @@ constexpr size_t waitingBatches = 16;
 // came, it was woken for every few dozen lines, and the wake-ups cost more than the lines. Rows the server then
 // keeps us waiting for are stored this much later, well within a group's time.
 constexpr qint64 gatherMs = 5;
-
 } // namespace
 
 // The lines' texts one after another in one string, so that a batch costs a few allocations rather than one per
