@@ -4,7 +4,7 @@
 // (the input box answered) to the match shown and its user number copied and saved, or to the message that nothing
 // matched.
 //   first find, 100 ms after the window maps and 100 ms after an import's final message closes  <= 30 ms
-//   reading the users' fields for the find: CPU time of the reading thread                       <= 80 ms
+//   reading the users' fields for the find: CPU time of the reading threads together             <= 80 ms
 //   peak memory of the program with the fields read, above the program without them            <= 50 MB
 //   later finds, per kind of text                                                      <= 2 ms median
 // Latencies and CPU times are given as median and 90th percentile over 20 rounds or more. The peak memory is
@@ -57,9 +57,10 @@ bool waitUntilExposed(QWidget& window) {
     return window.windowHandle() && window.windowHandle()->isExposed();
 }
 
-double threadCpuMs() {
+// The CPU time of the whole process: a long list is read on two threads.
+double processCpuMs() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -160,6 +161,29 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
+    // The index's search alone, for a profiler: "bench_find --search-only [rounds]"; prints each text's median.
+    if (argc >= 2 && qstrcmp(argv[1], "--search-only") == 0) {
+        Sqlite::Connection db;
+        FindReader::open(db, path);
+        const std::atomic<bool> stop{false};
+        const FindReader::Read read = FindReader::readUsers(db, path, stop);
+        if (!read.index)
+            return 2;
+        for (const QString& text : {QStringLiteral("99999999"), QStringLiteral("广东省kestrava市某区某路999999号"),
+                                    nearTheEnd, QStringLiteral("某路7号")}) {
+            std::vector<double> ms;
+            for (int r = 0, n = argc > 2 ? std::atoi(argv[2]) : 41; r < n; ++r) {
+                QElapsedTimer timer;
+                timer.start();
+                const auto found = read.index->findNext(text, -1);
+                ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+                if (found.value_or(-1) < -1)
+                    return 2;
+            }
+            printTimings(qPrintable(text), 40, ms);
+        }
+        return 0;
+    }
     bool met = true;
 
     // The first find, 100 ms after a fresh window maps.
@@ -195,23 +219,32 @@ int main(int argc, char* argv[]) {
     }
     met = row("first find 100 ms after an import's final message closes", afterImport, 30, 30) && met;
 
-    // The reading thread's CPU time, on a connection of its own as the finder has it.
+    // The reading threads' CPU time, on a connection of its own as the finder has it; the rest of the program only
+    // waits for them meanwhile.
     std::vector<double> readCpu;
+    std::vector<double> readWall;
     for (int r = 0; r < rounds; ++r) {
         double ms = -1;
+        double wallMs = -1;
         std::thread reader([&] {
             Sqlite::Connection db;
             FindReader::open(db, path);
             const std::atomic<bool> stop{false};
-            const double start = threadCpuMs();
+            QElapsedTimer wall;
+            wall.start();
+            const double start = processCpuMs();
             const FindReader::Read read = FindReader::readUsers(db, path, stop);
-            if (read.index && read.index->size() == maxReachableUsers)
-                ms = threadCpuMs() - start;
+            if (read.index && read.index->size() == maxReachableUsers) {
+                ms = processCpuMs() - start;
+                wallMs = double(wall.nsecsElapsed()) / 1e6;
+            }
         });
         reader.join();
         readCpu.push_back(ms);
+        readWall.push_back(wallMs);
     }
     met = row("reading the fields for find, CPU of the reader", readCpu, 80, unjudged) && met;
+    met = row("reading the fields for find, wall time", readWall, unjudged, unjudged) && met;
 
     const auto with = runSelf({"--memory-child", QFile::encodeName(path), "with"});
     const auto without = runSelf({"--memory-child", QFile::encodeName(path), "without"});

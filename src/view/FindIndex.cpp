@@ -225,6 +225,36 @@ void FindIndex::squeeze() {
     m_ids.shrink_to_fit();
 }
 
+void FindIndex::adjoin(FindIndex&& later, qsizetype users) {
+    FindIndex gone(std::move(later));
+    users = std::clamp<qsizetype>(users, 0, gone.size());
+    if (users == 0)
+        return;
+    const qsizetype position = size();
+    if (position == 0)
+        m_firstId = gone.m_firstId;
+    const bool follows = m_ids.empty() && gone.m_ids.empty() && gone.m_firstId == m_firstId + position;
+    if (!follows && m_ids.empty()) {
+        m_ids.reserve(static_cast<size_t>(position + users));
+        for (qsizetype i = 0; i < position; ++i)
+            m_ids.push_back(m_firstId + i);
+    }
+    if (!follows)
+        for (qsizetype i = 0; i < users; ++i)
+            m_ids.push_back(gone.idAt(i));
+    const qsizetype bytes = users < gone.size() ? gone.m_starts[static_cast<size_t>(users)] : gone.m_text.size();
+    const qsizetype at = m_text.adjoin(std::move(gone.m_text), bytes);
+    m_starts.reserve(static_cast<size_t>(position + users));
+    for (qsizetype i = 0; i < users; ++i)
+        m_starts.push_back(at + gone.m_starts[static_cast<size_t>(i)]);
+    // The counts of users left out stay: they only choose which of a text's bytes to look for, and a byte that they
+    // alone hold is then looked for in vain.
+    for (size_t b = 0; b < m_byteCounts.size(); ++b)
+        m_byteCounts[b] += gone.m_byteCounts[b];
+    for (auto& known : *m_standing)
+        known.store(0, std::memory_order_relaxed);
+}
+
 void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
                        QByteArrayView address) {
     // Ids nearly always follow each other without a gap: they are kept one by one only from the first gap on.

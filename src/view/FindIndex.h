@@ -42,6 +42,9 @@ public:
     void reserve(qsizetype users, qsizetype bytes);
     // Gives back what reserve() took beyond what was appended.
     void squeeze();
+    // Appends the first `users` users of `later` (read apart, each id above this one's last), which is left empty.
+    // Costs no copy of the fields where GrowingBlock::adjoinsInPlace.
+    void adjoin(FindIndex&& later, qsizetype users);
 
     // The position in id order (from 0) of the first user after `after` whose fields contain the text, going round
     // to the first user after the last; `after` itself comes last. -1 starts at the first user. nullopt when no user

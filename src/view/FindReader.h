@@ -62,9 +62,12 @@ public:
 
     // Opens `db` on the file as the finder reads it: read-only, through the VFS that reads ahead.
     static bool open(Sqlite::Connection& db, const QString& storePath);
+    // Lists with at least this span of ids are read in two shares at once, on two threads and connections.
+    static constexpr qint64 twoSharesFromUsers = 32768;
     // One read of the first users the page box can reach, in id order, on `db` (a connection open on the file),
     // until `stop` is set. The work of the reading thread.
-    static Read readUsers(Sqlite::Connection& db, const QString& storePath, const std::atomic<bool>& stop);
+    static Read readUsers(Sqlite::Connection& db, const QString& storePath, const std::atomic<bool>& stop,
+                          qint64 twoSharesFrom = twoSharesFromUsers);
 
 private:
     QString m_storePath;

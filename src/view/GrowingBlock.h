@@ -32,10 +32,24 @@ public:
     // Gives back what lies beyond the end.
     void squeeze();
 
+    // Whether adjoin() moves the tail's bytes without copying them: where it doesn't, two blocks cost a copy of the
+    // tail and, for a moment, its room twice over.
+    static constexpr bool adjoinsInPlace =
+#if defined(Q_OS_LINUX)
+        true;
+#else
+        false;
+#endif
+    // Puts the first `bytes` of `tail` after this block's bytes, beginning at the next page of 4 KB, with zeros
+    // between; returns where they begin. `tail` is left empty.
+    qsizetype adjoin(GrowingBlock&& tail, qsizetype bytes);
+
 private:
     void resizeTo(qsizetype capacity);
 
     char* m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
+    // Made of two mappings (adjoin): the system can't resize them as one, so a resize copies.
+    bool m_pieced = false;
 };

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <sqlite3.h>
 
@@ -56,15 +57,22 @@ private:
         Hook* hook = current();
         const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
         // The other program's own statements are not watched.
-        if (!hook || hook->m_committing || !sql || !QByteArray(sql).contains(hook->m_marker))
+        if (!hook || committing() || !sql || !QByteArray(sql).contains(hook->m_marker))
             return 0;
         if (++hook->m_seen == hook->m_nth && !hook->m_sql.isEmpty())
             hook->commit();
         return 0;
     }
 
+    // Set on the thread that runs the other program's statements, while it runs them: the program's own statements
+    // may start on other threads meanwhile, and count.
+    static bool& committing() {
+        static thread_local bool flag = false;
+        return flag;
+    }
+
     void commit() {
-        m_committing = true;
+        committing() = true;
         sqlite3* other = nullptr;
         int rc = sqlite3_open_v2(m_path.constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK)
@@ -73,16 +81,15 @@ private:
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(other);
         m_result = rc;
-        m_committing = false;
+        committing() = false;
     }
 
     QByteArray m_path;
     QByteArray m_sql;
     QByteArray m_marker;
     int m_nth;
-    int m_seen = 0;
-    bool m_committing = false;
-    std::optional<int> m_result;
+    std::atomic<int> m_seen{0};
+    std::optional<int> m_result; // written by the thread of the nth statement, read once the program's reads ended
 };
 
 } // namespace CommitBetween

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 
@@ -37,6 +38,21 @@ class TestFind : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_path;
+
+    static constexpr qsizetype sharesUsers = 4000;
+    // A copy of the store with users 1..4000, user i under the id that `id` gives for it (by default 1, 3, 4, 6, 7,
+    // 9, ... 6000).
+    QString sharesFile(const QString& name, const QByteArray& id = "i * 3 / 2") {
+        const QString path = m_dir.filePath(name);
+        const QByteArray fill = "DELETE FROM allusers; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 4000) INSERT INTO allusers (id, userid, username, bnumber, gongb) SELECT " +
+                                id +
+                                ", printf('03%08d', i), printf('用户%d号', i), printf('ZC%d', i), "
+                                "printf('广东省某市某路%d号', i) FROM n";
+        if (!QFile::copy(m_path, path) || !StoreFile::execOn(path, fill.constData()))
+            return {};
+        return path;
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -283,6 +299,72 @@ private Q_SLOTS:
         }));
         QVERIFY2(otherWrote.contains(u"locked"_s), qPrintable(otherWrote));
         QCOMPARE(StoreFile::scalar(path, "SELECT goid FROM myconfig"), 2);
+    }
+
+    // A long list is read in two shares at once, on two connections, and the shares are joined: the same users at
+    // the same positions as one read gives, and finds that run across the join. The first share ends with the
+    // 2000th user (position 1999) where the ids are spread evenly.
+    void twoSharesReadWhatOneReads_data() {
+        QTest::addColumn<QByteArray>("id");
+        QTest::newRow("gaps everywhere: 1, 3, 4, .. 6000") << QByteArray("i * 3 / 2");
+        QTest::newRow("a gap at the join only: 1..2000, 5001..7000") << QByteArray("i + (i > 2000) * 3000");
+        QTest::newRow("the lowest and the highest id") << QByteArray("CASE i WHEN 1 THEN -9223372036854775808 WHEN "
+                                                                     "4000 THEN 9223372036854775807 ELSE i END");
+    }
+    void twoSharesReadWhatOneReads() {
+        QFETCH(QByteArray, id);
+        const QString path = sharesFile(u"shares-"_s + QString::number(qHash(id)) + u".mdb"_s, id);
+        const std::atomic<bool> stop{false};
+        Sqlite::Connection oneDb;
+        Sqlite::Connection twoDb;
+        QVERIFY(FindReader::open(oneDb, path) && FindReader::open(twoDb, path));
+        const FindReader::Read one = FindReader::readUsers(oneDb, path, stop, std::numeric_limits<qint64>::max());
+        const FindReader::Read two = FindReader::readUsers(twoDb, path, stop, 1);
+        QVERIFY(one.index && two.index);
+        QCOMPARE(two.index->size(), sharesUsers);
+        for (qsizetype i = 0; i < sharesUsers; ++i)
+            QCOMPARE(two.index->idAt(i), one.index->idAt(i));
+        const struct {
+            QString text;
+            qsizetype after;
+            qsizetype found;
+        } finds[] = {
+            {u"0300002001"_s, -1, 2000},  {u"用户2000号"_s, -1, 1999}, {u"030000200"_s, 1999, 2000},
+            {u"030000200"_s, 2008, 1999}, {u"用户"_s, 1999, 2000},     {u"用户"_s, 3999, 0},
+            {u"路3999号"_s, -1, 3998},    {u"不存在"_s, -1, -1},       {u"0300000001"_s, 0, 0},
+        };
+        for (const auto& f : finds) {
+            QCOMPARE(two.index->findNext(f.text, f.after).value_or(-1), f.found);
+            QCOMPARE(one.index->findNext(f.text, f.after).value_or(-1), f.found);
+        }
+    }
+
+    // Another program commits just as the second share begins its read: the file as the first share found it is what
+    // both read. The ordinary journal refuses the commit while the first share holds the file; a write-ahead log
+    // would let it in, so such a file is read in one share.
+    void sharesReadOneStateOfTheFile_data() {
+        QTest::addColumn<bool>("log");
+        QTest::newRow("rollback journal") << false;
+        QTest::newRow("write-ahead log") << true;
+    }
+    void sharesReadOneStateOfTheFile() {
+        QFETCH(bool, log);
+        const QString path = sharesFile(log ? u"shares-wal.mdb"_s : u"shares-journal.mdb"_s);
+        if (log)
+            QVERIFY(StoreFile::execOn(path, "PRAGMA journal_mode = WAL"));
+        CommitBetween::Hook hook(path, "UPDATE allusers SET username = '新来的' WHERE id = 6000", "PRAGMA data_version",
+                                 2);
+        Sqlite::Connection db;
+        QVERIFY(FindReader::open(db, path));
+        const std::atomic<bool> stop{false};
+        const FindReader::Read read = FindReader::readUsers(db, path, stop, 1);
+        QVERIFY(read.index);
+        QCOMPARE(read.index->size(), sharesUsers);
+        QVERIFY(!read.index->findNext(u"新来的"_s, -1));
+        QCOMPARE(read.index->findNext(u"用户4000号"_s, -1).value_or(-1), qsizetype(3999));
+        if (hook.ran())
+            QVERIFY(hook.result() != SQLITE_OK);
+        QCOMPARE(hook.ran(), !log);
     }
 
     void unusableFileIsReported() {
