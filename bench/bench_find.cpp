@@ -161,8 +161,11 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    // The index's search alone, for a profiler: "bench_find --search-only [rounds]"; prints each text's median.
+    // The index's search alone, for a profiler: "bench_find --search-only [rounds [lanes]]"; prints each text's
+    // median. Lanes: at most that many places at once (64, 32, 0), as FindIndex::limitScanLanes.
     if (argc >= 2 && qstrcmp(argv[1], "--search-only") == 0) {
+        if (argc > 3)
+            FindIndex::limitScanLanes(std::atoi(argv[3]));
         Sqlite::Connection db;
         FindReader::open(db, path);
         const std::atomic<bool> stop{false};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -128,67 +129,140 @@ void appendFolded(QByteArray& out, QByteArrayView utf8) {
 
 #if MARVOLEN_PAIR_SCAN
 // The first start in [from, last] where four of the needle's bytes stand (the two rarest, `first` and `second`, and
-// two more), and then the whole needle; -1 when there is none. Looks at 32 starts at once, so a byte that stands at
-// nearly every other place costs no call per place. The two more begin as the needle's first and last bytes (or its
-// middle, where an end is one of the rarest); they weed out the places where the rarest stand together in every
-// field of a kind (the ZC of each asset number, say) without the rest of the needle. Where the places found still
-// mostly fail the whole comparison (every address shares the needle's beginning, and only its number differs), one
-// of the two is moved to the byte where the last of them failed, in turn.
-// Every load stays inside the text: last + 31 plus any place in the needle lies before the text's end.
-__attribute__((target("avx2"))) qsizetype pairScan(const char* text, QByteArrayView needle, qsizetype first,
-                                                   qsizetype second, qsizetype from, qsizetype last) {
-    const qsizetype end = needle.size() - 1;
-    std::array<qsizetype, 2> more{0, end};
-    for (qsizetype& at : more)
-        if (at == first || at == second)
-            at = end / 2 != first && end / 2 != second ? end / 2 : at;
-    const __m256i a = _mm256_set1_epi8(needle[first]);
-    const __m256i b = _mm256_set1_epi8(needle[second]);
-    __m256i c0 = _mm256_set1_epi8(needle[more[0]]);
-    __m256i c1 = _mm256_set1_epi8(needle[more[1]]);
-    const auto size = static_cast<size_t>(needle.size());
-    // Whole comparisons that failed since the last move, and the bytes scanned since then.
-    qsizetype failed = 0;
-    qsizetype failedSince = from;
-    size_t moving = 0;
-    qsizetype start = from;
-    for (; start + 31 <= last; start += 32) {
-        const char* here = text + start;
-#define MARVOLEN_BYTES_AT(offset) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + (offset)))
-        const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(first), a),
-                                              _mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(second), b));
-        const __m256i others = _mm256_and_si256(_mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(more[0]), c0),
-                                                _mm256_cmpeq_epi8(MARVOLEN_BYTES_AT(more[1]), c1));
-#undef MARVOLEN_BYTES_AT
-        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(pair, others)));
+// two more), and then the whole needle; -1 when there is none. Looks at 32 or 64 starts at once, so a byte that
+// stands at nearly every other place costs no call per place. The two more begin as the needle's first and last bytes
+// (or its middle, where an end is one of the rarest); they weed out the places where the rarest stand together in
+// every field of a kind (the ZC of each asset number, say) without the rest of the needle. Where the places found
+// still mostly fail the whole comparison (every address shares the needle's beginning, and only its number differs),
+// one of the two is moved to the byte where the last of them failed, in turn.
+// Every load stays inside the stretch: a block of starts is scanned only when its last start plus any place in the
+// needle lies before the stretch's end; the starts after the last whole block are compared one by one.
+class PairScan {
+public:
+    // For a scan that begins at `from`.
+    PairScan(const char* text, QByteArrayView needle, qsizetype first, qsizetype second, qsizetype from)
+        : m_text(text)
+        , m_needle(needle)
+        , m_at{first, second, 0, needle.size() - 1}
+        , m_failedSince(from) {
+        const qsizetype end = needle.size() - 1;
+        for (size_t more = 2; more < 4; ++more)
+            if (m_at[more] == first || m_at[more] == second)
+                m_at[more] = end / 2 != first && end / 2 != second ? end / 2 : m_at[more];
+    }
+
+    // The places in the needle of the four bytes looked for, and the bytes; moves() counts the moves of the last two.
+    qsizetype at(int which) const { return m_at[static_cast<size_t>(which)]; }
+    char byte(int which) const { return m_needle[at(which)]; }
+    unsigned moves() const { return m_moves; }
+
+    // The first of the places in `mask` (bit i: the start `start + i`) where the whole needle stands; -1 when none.
+    qsizetype check(qsizetype start, std::uint64_t mask) {
         for (; mask; mask &= mask - 1) {
-            const qsizetype match = start + __builtin_ctz(mask);
-            if (std::memcmp(text + match, needle.data(), size) == 0)
+            const qsizetype match = start + std::countr_zero(mask);
+            if (std::memcmp(m_text + match, m_needle.data(), size_t(m_needle.size())) == 0)
                 return match;
             // More than one failure in every 256 bytes, after a few: a byte that tells them apart is wanted.
-            if (++failed > 64 && failed * 256 > start - failedSince) {
+            if (++m_failed > 64 && m_failed * 256 > start - m_failedSince) {
                 qsizetype differs = 0;
-                while (text[match + differs] == needle[differs])
+                while (m_text[match + differs] == m_needle[differs])
                     ++differs;
-                more[moving] = differs;
-                (moving == 0 ? c0 : c1) = _mm256_set1_epi8(needle[differs]);
-                moving ^= 1;
-                failed = 0;
-                failedSince = start;
+                m_at[2 + m_moving] = differs;
+                m_moving ^= 1;
+                ++m_moves;
+                m_failed = 0;
+                m_failedSince = start;
+            }
+        }
+        return -1;
+    }
+
+    // The starts from `start` to `last` one by one.
+    qsizetype rest(qsizetype start, qsizetype last) const {
+        for (; start <= last; ++start)
+            if (std::memcmp(m_text + start, m_needle.data(), size_t(m_needle.size())) == 0)
+                return start;
+        return -1;
+    }
+
+    const char* text() const { return m_text; }
+
+private:
+    const char* m_text;
+    QByteArrayView m_needle;
+    std::array<qsizetype, 4> m_at; // the two rarest, then the two more
+    unsigned m_moves = 0;
+    size_t m_moving = 0;
+    // Whole comparisons that failed since the last move, and the bytes scanned since then.
+    qsizetype m_failed = 0;
+    qsizetype m_failedSince;
+};
+
+__attribute__((target("avx2"))) qsizetype scan32(PairScan& scan, qsizetype from, qsizetype last) {
+    const __m256i a = _mm256_set1_epi8(scan.byte(0));
+    const __m256i b = _mm256_set1_epi8(scan.byte(1));
+    __m256i c = _mm256_set1_epi8(scan.byte(2));
+    __m256i d = _mm256_set1_epi8(scan.byte(3));
+    unsigned moves = scan.moves();
+    qsizetype start = from;
+    for (; start + 31 <= last; start += 32) {
+        const char* here = scan.text() + start;
+        const auto* at0 = reinterpret_cast<const __m256i*>(here + scan.at(0));
+        const auto* at1 = reinterpret_cast<const __m256i*>(here + scan.at(1));
+        const auto* at2 = reinterpret_cast<const __m256i*>(here + scan.at(2));
+        const auto* at3 = reinterpret_cast<const __m256i*>(here + scan.at(3));
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at0), a),
+                                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(at1), b)),
+                                             _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at2), c),
+                                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(at3), d)));
+        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(all))) {
+            if (const qsizetype match = scan.check(start, mask); match >= 0)
+                return match;
+            if (moves != scan.moves()) {
+                c = _mm256_set1_epi8(scan.byte(2));
+                d = _mm256_set1_epi8(scan.byte(3));
+                moves = scan.moves();
             }
         }
     }
-    for (; start <= last; ++start)
-        if (std::memcmp(text + start, needle.data(), size) == 0)
-            return start;
-    return -1;
+    return scan.rest(start, last);
 }
 
-bool hasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+// The same, 64 starts at once where the processor has AVX-512: the scan of a whole list takes a third less time.
+__attribute__((target("avx512f,avx512bw"))) qsizetype scan64(PairScan& scan, qsizetype from, qsizetype last) {
+    const __m512i a = _mm512_set1_epi8(scan.byte(0));
+    const __m512i b = _mm512_set1_epi8(scan.byte(1));
+    __m512i c = _mm512_set1_epi8(scan.byte(2));
+    __m512i d = _mm512_set1_epi8(scan.byte(3));
+    unsigned moves = scan.moves();
+    qsizetype start = from;
+    for (; start + 63 <= last; start += 64) {
+        const char* here = scan.text() + start;
+        __mmask64 mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(here + scan.at(0)), a);
+        mask = _mm512_mask_cmpeq_epi8_mask(mask, _mm512_loadu_si512(here + scan.at(1)), b);
+        mask = _mm512_mask_cmpeq_epi8_mask(mask, _mm512_loadu_si512(here + scan.at(2)), c);
+        mask = _mm512_mask_cmpeq_epi8_mask(mask, _mm512_loadu_si512(here + scan.at(3)), d);
+        if (mask) {
+            if (const qsizetype match = scan.check(start, mask); match >= 0)
+                return match;
+            if (moves != scan.moves()) {
+                c = _mm512_set1_epi8(scan.byte(2));
+                d = _mm512_set1_epi8(scan.byte(3));
+                moves = scan.moves();
+            }
+        }
+    }
+    return scan.rest(start, last);
+}
+
+// How many starts the processor lets the pair scan look at at once: 64, 32, or 0 (no pair scan).
+int widestLanes() {
+    static const int lanes = __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 0;
+    return lanes;
 }
 #endif
+
+std::atomic<int> lanesAllowed{64}; // see limitScanLanes
 
 } // namespace
 
@@ -223,6 +297,10 @@ void FindIndex::squeeze() {
     m_text.squeeze();
     m_starts.shrink_to_fit();
     m_ids.shrink_to_fit();
+}
+
+void FindIndex::limitScanLanes(int lanes) {
+    lanesAllowed.store(lanes, std::memory_order_relaxed);
 }
 
 void FindIndex::adjoin(FindIndex&& later, qsizetype users) {
@@ -409,7 +487,8 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
 #if MARVOLEN_PAIR_SCAN
     // A rare byte that still stands every few hundred bytes or more often: two of the needle's bytes at once, the
     // rarest and the rarest of the rest (the farthest from it among equals), looked for side by side.
-    if (length > 1 && count(rare) > m_text.size() / 256 && hasAvx2()) {
+    const int lanes = std::min(widestLanes(), lanesAllowed.load(std::memory_order_relaxed));
+    if (length > 1 && count(rare) > m_text.size() / 256 && lanes >= 32) {
         qsizetype second = rare == 0 ? 1 : 0;
         for (qsizetype i = 0; i < length; ++i) {
             if (i == rare)
@@ -418,8 +497,10 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
             if (count(i) < count(second) || (count(i) == count(second) && distance(i) > distance(second)))
                 second = i;
         }
-        scan = [&, first = std::min(rare, second), next = std::max(rare, second)](qsizetype start, qsizetype end) {
-            return pairScan(text, needle, first, next, start, end - length);
+        scan = [&, lanes, first = std::min(rare, second), next = std::max(rare, second)](qsizetype start,
+                                                                                         qsizetype end) {
+            PairScan pair(text, needle, first, next, start);
+            return lanes == 64 ? scan64(pair, start, end - length) : scan32(pair, start, end - length);
         };
     }
 #endif

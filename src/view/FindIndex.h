@@ -26,6 +26,11 @@ public:
     // stands. A NUL, which separates the fields in the index, reads as U+FFFD. The result is UTF-8.
     static QByteArray fold(QStringView text);
 
+    // At most this many places at once (64 or 32; 0: none) in the search for several of a text's bytes side by side,
+    // for every index of this program: to compare the ways of searching that processors differ in. The processor may
+    // allow fewer.
+    static void limitScanLanes(int lanes);
+
     // Whether one of a user's fields (UTF-8, as the file holds them) contains the text, compared as findNext
     // compares it: the check of a match against the file as it is now.
     static bool holds(QStringView text, std::initializer_list<QByteArrayView> fields);

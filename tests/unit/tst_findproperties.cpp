@@ -134,6 +134,20 @@ QString shown(const QList<Customer>& customers) {
 class TestFindProperties : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Each test once for each way of looking for several bytes side by side that processors differ in (as far as
+    // this one has them), and once without.
+    void initTestCase_data() {
+        QTest::addColumn<int>("lanes");
+        QTest::newRow("64 places at once") << 64;
+        QTest::newRow("32 places at once") << 32;
+        QTest::newRow("one byte at a time") << 0;
+    }
+    void init() {
+        QFETCH_GLOBAL(int, lanes);
+        FindIndex::limitScanLanes(lanes);
+    }
+    void cleanupTestCase() { FindIndex::limitScanLanes(64); }
+
     void sameFirstMatchAsLinearSearch() {
         qsizetype matches = 0;
         qsizetype misses = 0;
