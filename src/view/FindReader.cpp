@@ -36,8 +36,21 @@ FindReader::~FindReader() {
     stop();
 }
 
+namespace {
+
+bool openForReading(Sqlite::Connection& db, const QString& storePath, int busyTimeoutMs) {
+    if (!db.open(storePath, Sqlite::Connection::Open::ReadOnly, busyTimeoutMs, ReadAheadVfs::name()))
+        return false;
+    // The pages of a read are read once, in order, and a check of a match reads a handful: SQLite's usual cache of
+    // two megabytes would only add to the program's memory.
+    db.exec("PRAGMA cache_size = -128");
+    return true;
+}
+
+} // namespace
+
 bool FindReader::open(Sqlite::Connection& db, const QString& storePath) {
-    return db.open(storePath, Sqlite::Connection::Open::ReadOnly, LocalStore::busyTimeoutMs, ReadAheadVfs::name());
+    return openForReading(db, storePath, LocalStore::busyTimeoutMs);
 }
 
 StoreFailure FindReader::failureOf(Sqlite::Connection& db) {
@@ -129,7 +142,6 @@ void readShare(Sqlite::Connection& db, Share& share) {
     }
     if (share.failed)
         share.giveUp->store(true);
-    share.index.squeeze();
 }
 
 } // namespace
@@ -169,8 +181,7 @@ FindReader::Read FindReader::readUsers(Sqlite::Connection& db, const QString& st
     std::optional<Share> late;
     Sqlite::Connection other;
     std::optional<Sqlite::ReadTransaction> otherSnapshot;
-    if (GrowingBlock::adjoinsInPlace && !log && span >= twoSharesFrom &&
-        other.open(storePath, Sqlite::Connection::Open::ReadOnly, 0, ReadAheadVfs::name())) {
+    if (GrowingBlock::adjoinsInPlace && !log && span >= twoSharesFrom && openForReading(other, storePath, 0)) {
         // No wait for a lock: one that isn't free at once leaves the read to this connection alone.
         otherSnapshot.emplace(other);
         if (otherSnapshot->isActive() && other.dataVersion()) {
@@ -178,7 +189,8 @@ FindReader::Read FindReader::readUsers(Sqlite::Connection& db, const QString& st
             late.emplace(Share{FindIndex(), early.last + 1, lastId, &stop, &giveUp});
         }
     }
-    early.index.reserve(late ? span / 2 : span, (late ? span / 2 : span) * 64);
+    // The first share keeps room for every user's place, so that joining the second one's costs no second list.
+    early.index.reserve(span, (late ? span / 2 : span) * 64);
     std::thread lateReader;
     if (late) {
         late->index.reserve(span - span / 2, (span - span / 2) * 64);
@@ -195,8 +207,12 @@ FindReader::Read FindReader::readUsers(Sqlite::Connection& db, const QString& st
         return failed(db);
     if (late && late->failed)
         return failed(other);
+    // What the shares reserved beyond what they read goes: the second share's with the share, the first's here, when
+    // it is the only one (a block joined to another is not resized again).
     if (late)
         early.index.adjoin(std::move(late->index), maxReachableUsers - early.index.size());
+    else
+        early.index.squeeze();
     if (log)
         read.version.reset();
     read.index = std::move(early.index);
