@@ -151,10 +151,9 @@ public:
                 m_at[more] = end / 2 != first && end / 2 != second ? end / 2 : m_at[more];
     }
 
-    // The places in the needle of the four bytes looked for, and the bytes; moves() counts the moves of the last two.
+    // The places in the needle of the four bytes looked for, and the bytes. The last two move in check().
     qsizetype at(int which) const { return m_at[static_cast<size_t>(which)]; }
     char byte(int which) const { return m_needle[at(which)]; }
-    unsigned moves() const { return m_moves; }
 
     // The first of the places in `mask` (bit i: the start `start + i`) where the whole needle stands; -1 when none.
     qsizetype check(qsizetype start, std::uint64_t mask) {
@@ -169,7 +168,6 @@ public:
                     ++differs;
                 m_at[2 + m_moving] = differs;
                 m_moving ^= 1;
-                ++m_moves;
                 m_failed = 0;
                 m_failedSince = start;
             }
@@ -191,7 +189,6 @@ private:
     const char* m_text;
     QByteArrayView m_needle;
     std::array<qsizetype, 4> m_at; // the two rarest, then the two more
-    unsigned m_moves = 0;
     size_t m_moving = 0;
     // Whole comparisons that failed since the last move, and the bytes scanned since then.
     qsizetype m_failed = 0;
@@ -203,7 +200,6 @@ __attribute__((target("avx2"))) qsizetype scan32(PairScan& scan, qsizetype from,
     const __m256i b = _mm256_set1_epi8(scan.byte(1));
     __m256i c = _mm256_set1_epi8(scan.byte(2));
     __m256i d = _mm256_set1_epi8(scan.byte(3));
-    unsigned moves = scan.moves();
     qsizetype start = from;
     for (; start + 31 <= last; start += 32) {
         const char* here = scan.text() + start;
@@ -218,11 +214,9 @@ __attribute__((target("avx2"))) qsizetype scan32(PairScan& scan, qsizetype from,
         if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(all))) {
             if (const qsizetype match = scan.check(start, mask); match >= 0)
                 return match;
-            if (moves != scan.moves()) {
-                c = _mm256_set1_epi8(scan.byte(2));
-                d = _mm256_set1_epi8(scan.byte(3));
-                moves = scan.moves();
-            }
+            // The check may have moved the last two bytes looked for.
+            c = _mm256_set1_epi8(scan.byte(2));
+            d = _mm256_set1_epi8(scan.byte(3));
         }
     }
     return scan.rest(start, last);
@@ -234,7 +228,6 @@ __attribute__((target("avx512f,avx512bw"))) qsizetype scan64(PairScan& scan, qsi
     const __m512i b = _mm512_set1_epi8(scan.byte(1));
     __m512i c = _mm512_set1_epi8(scan.byte(2));
     __m512i d = _mm512_set1_epi8(scan.byte(3));
-    unsigned moves = scan.moves();
     qsizetype start = from;
     for (; start + 63 <= last; start += 64) {
         const char* here = scan.text() + start;
@@ -245,11 +238,9 @@ __attribute__((target("avx512f,avx512bw"))) qsizetype scan64(PairScan& scan, qsi
         if (mask) {
             if (const qsizetype match = scan.check(start, mask); match >= 0)
                 return match;
-            if (moves != scan.moves()) {
-                c = _mm512_set1_epi8(scan.byte(2));
-                d = _mm512_set1_epi8(scan.byte(3));
-                moves = scan.moves();
-            }
+            // The check may have moved the last two bytes looked for.
+            c = _mm512_set1_epi8(scan.byte(2));
+            d = _mm512_set1_epi8(scan.byte(3));
         }
     }
     return scan.rest(start, last);
