@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,25 @@ constexpr double unjudged = noLimit;
 // 广东省Kestrava市某区某路N号.
 const QString nearTheEnd = QStringLiteral("ＺＣ３２７６６０");
 const qint64 nearTheEndPosition = 327660;
+
+// The later finds timed, each with the user it finds (numbered as the bench's users; nothing: no user matches).
+struct LaterFind {
+    const char* name;
+    QString text;
+    std::optional<qsizetype> user;
+};
+
+std::vector<LaterFind> laterFinds() {
+    return {
+        {"later find, no match, Chinese", QStringLiteral("不存在的用户"), std::nullopt},
+        {"later find, no match, Latin", QStringLiteral("zzzq"), std::nullopt},
+        {"later find, no match, digits", QStringLiteral("99999999"), std::nullopt},
+        {"later find, no match, every field's beginning", QStringLiteral("广东省kestrava市某区某路999999号"),
+         std::nullopt},
+        {"later find, match near the end", nearTheEnd, nearTheEndPosition},
+        {"later find, match on the first page", QStringLiteral("某路7号"), 7},
+    };
+}
 
 // Lets the event loop run for a while, as the program's would while the operator looks at the window.
 void runEvents(int ms) {
@@ -161,8 +182,8 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    // The index's search alone, for a profiler: "bench_find --search-only [rounds [lanes]]"; prints each text's
-    // median. Lanes: at most that many places at once (64, 32, 0), as FindIndex::limitScanLanes.
+    // The index's search alone, for a profiler: "bench_find --search-only [rounds [lanes]]"; prints each later
+    // find's timings. Lanes: at most that many places at once (64, 32, 0), as FindIndex::limitScanLanes.
     if (argc >= 2 && qstrcmp(argv[1], "--search-only") == 0) {
         if (argc > 3)
             FindIndex::limitScanLanes(std::atoi(argv[3]));
@@ -172,18 +193,17 @@ int main(int argc, char* argv[]) {
         const FindReader::Read read = FindReader::readUsers(db, path, stop);
         if (!read.index)
             return 2;
-        for (const QString& text : {QStringLiteral("99999999"), QStringLiteral("广东省kestrava市某区某路999999号"),
-                                    nearTheEnd, QStringLiteral("某路7号")}) {
+        for (const LaterFind& kind : laterFinds()) {
             std::vector<double> ms;
             for (int r = 0, n = argc > 2 ? std::atoi(argv[2]) : 41; r < n; ++r) {
                 QElapsedTimer timer;
                 timer.start();
-                const auto found = read.index->findNext(text, -1);
+                const std::optional<qsizetype> found = read.index->findNext(kind.text, -1);
                 ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-                if (found.value_or(-1) < -1)
+                if (found != kind.user)
                     return 2;
             }
-            printTimings(qPrintable(text), 40, ms);
+            printTimings(kind.name, 56, ms);
         }
         return 0;
     }
@@ -256,28 +276,16 @@ int main(int argc, char* argv[]) {
           met;
 
     // Later finds, the fields read; from page 1 with nothing marked each time.
-    const struct {
-        const char* name;
-        QString text;
-        QString expected; // the user number copied; empty: nothing matches
-    } kinds[] = {
-        {"later find, no match, Chinese", QStringLiteral("不存在的用户"), QString()},
-        {"later find, no match, Latin", QStringLiteral("zzzq"), QString()},
-        {"later find, no match, digits", QStringLiteral("99999999"), QString()},
-        {"later find, no match, every field's beginning", QStringLiteral("广东省kestrava市某区某路999999号"),
-         QString()},
-        {"later find, match near the end", nearTheEnd, benchUserNumber(nearTheEndPosition)},
-        {"later find, match on the first page", QStringLiteral("某路7号"), benchUserNumber(7)},
-    };
     Window w(path);
     if (!w.show() || w.find(nearTheEnd, benchUserNumber(nearTheEndPosition)) < 0)
         return 2;
-    for (const auto& kind : kinds) {
+    for (const LaterFind& kind : laterFinds()) {
+        const QString expected = kind.user ? benchUserNumber(*kind.user) : QString();
         std::vector<double> ms;
         for (int r = 0; r < 41; ++r) {
             w.pageBox->setText(QStringLiteral("1")); // from page 1, nothing marked
             w.pageBox->setText(QStringLiteral("x"));
-            ms.push_back(w.find(kind.text, kind.expected));
+            ms.push_back(w.find(kind.text, expected));
         }
         met = row(kind.name, ms, 2, unjudged) && met;
     }
