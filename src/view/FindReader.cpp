@@ -110,10 +110,9 @@ struct Share {
     bool outOfMemory = false;
 };
 
-// Reads a share on `db`, in id order, up to the last user that a page can reach. Each user is handed to the index
-// from inside the statement's own loop over the table, as the file holds its fields (UTF-8): no step and no call for
-// each value of each of hundreds of thousands of users. The function answers yes, and so ends the statement, at the
-// last user that a page can reach.
+// Reads a share on `db`, in id order. Each user is handed to the index from inside the statement's own loop over the
+// table, as the file holds its fields (UTF-8): no step and no call for each value of each of hundreds of thousands of
+// users. The function answers yes, and so ends the statement, at the last user that a page can reach.
 void readShare(Sqlite::Connection& db, Share& share) {
     const auto indexUser = [](void* context, sqlite3_value** values) {
         using Answer = Sqlite::Function::Answer;
