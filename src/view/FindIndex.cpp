@@ -14,6 +14,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -257,6 +260,62 @@ std::atomic<int> lanesAllowed{64}; // see limitScanLanes
 
 } // namespace
 
+struct FindIndex::FilterBuild {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false}; // the filter is built; set after it, read before it
+    GramFilter filter;
+    std::thread thread;
+
+    ~FilterBuild() {
+        stop.store(true);
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FindIndex::FindIndex() = default;
+FindIndex::FindIndex(FindIndex&& other) noexcept = default;
+FindIndex& FindIndex::operator=(FindIndex&& other) noexcept = default;
+
+FindIndex::~FindIndex() {
+    m_filter.reset(); // its build reads the text
+}
+
+void FindIndex::filterGrams(int blockShift) {
+    m_filter.reset();
+    auto build = std::make_unique<FilterBuild>();
+    build->filter = GramFilter::build(m_text.data(), m_text.size(), blockShift, build->stop);
+    build->done.store(true, std::memory_order_release);
+    m_filter = std::move(build);
+}
+
+void FindIndex::filterGramsInBackground() {
+    m_filter.reset();
+    auto build = std::make_unique<FilterBuild>();
+    try {
+        build->thread = std::thread([b = build.get(), text = m_text.data(), size = m_text.size()] {
+            try {
+                b->filter = GramFilter::build(text, size, GramFilter::defaultBlockShift, b->stop);
+                b->done.store(true, std::memory_order_release);
+            } catch (const std::bad_alloc&) {
+                // No memory for the bits: finds look through every stretch, as they do without a filter.
+            }
+        });
+    } catch (const std::system_error&) {
+        return; // no thread to be had: likewise
+    }
+    m_filter = std::move(build);
+}
+
+bool FindIndex::isFiltered() const {
+    const GramFilter* grams = filter();
+    return grams && !grams->isEmpty();
+}
+
+const GramFilter* FindIndex::filter() const {
+    return m_filter && m_filter->done.load(std::memory_order_acquire) ? &m_filter->filter : nullptr;
+}
+
 QByteArray FindIndex::fold(QStringView text) {
     QByteArray folded;
     const QByteArray utf8 = text.toUtf8();
@@ -280,11 +339,13 @@ bool FindIndex::holds(QStringView text, std::initializer_list<QByteArrayView> fi
 }
 
 void FindIndex::reserve(qsizetype users, qsizetype bytes) {
+    m_filter.reset(); // it is of the text as it was
     m_starts.reserve(static_cast<size_t>(users));
     m_text.reserve(bytes);
 }
 
 void FindIndex::squeeze() {
+    m_filter.reset(); // it is of the text as it was
     m_text.squeeze();
     m_starts.shrink_to_fit();
     m_ids.shrink_to_fit();
@@ -295,6 +356,7 @@ void FindIndex::limitScanLanes(int lanes) {
 }
 
 void FindIndex::adjoin(FindIndex&& later, qsizetype users) {
+    m_filter.reset(); // it is of the text as it was
     FindIndex gone(std::move(later));
     users = std::clamp<qsizetype>(users, 0, gone.size());
     if (users == 0)
@@ -326,6 +388,8 @@ void FindIndex::adjoin(FindIndex&& later, qsizetype users) {
 
 void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
                        QByteArrayView address) {
+    if (m_filter)
+        m_filter.reset(); // it is of the text as it was
     // Ids nearly always follow each other without a gap: they are kept one by one only from the first gap on.
     const qsizetype position = size();
     if (position == 0)
@@ -372,73 +436,83 @@ bool FindIndex::stands(char byte) const {
 
 namespace {
 
-// A long stretch of the fields looked through on this thread and one of the pool's, half a megabyte at a time, taken
-// in order by whichever thread is free. The earliest match is the one wanted: no stretch after a stretch that holds
-// a match is begun. When the pool's thread starts late (the machine is busy), this thread has taken every stretch
-// and does not wait for it; it waits only for a stretch the other thread has begun.
+// Long stretches of the fields looked through on this thread and one of the pool's, half a megabyte of starts at a
+// time, taken in order by whichever thread is free. The earliest match is the one wanted: no piece after a piece that
+// holds a match is begun. When the pool's thread starts late (the machine is busy), this thread has taken every piece
+// and does not wait for it; it waits only for a piece the other thread has begun.
 class SharedSearch {
 public:
     using Scan = std::function<qsizetype(qsizetype, qsizetype)>;
+    using Range = GramFilter::Range;
 
-    SharedSearch(const Scan& scan, qsizetype length, qsizetype from, qsizetype to)
+    static constexpr qsizetype stretch = 512 << 10;
+
+    // Each piece: [start, end), its last start end - length.
+    SharedSearch(const Scan& scan, std::vector<Range> pieces)
         : m_scan(scan)
-        , m_length(length)
-        , m_from(from)
-        , m_to(to)
-        , m_stretches((to - from + stretch - 1) / stretch)
-        , m_found(static_cast<size_t>(m_stretches), -1) {}
+        , m_pieces(std::move(pieces))
+        , m_count(static_cast<qsizetype>(m_pieces.size()))
+        , m_found(m_pieces.size(), -1) {}
 
-    // Takes stretches until none is left; one after a stretch that holds a match is only marked done.
+    // Takes pieces until none is left; one after a piece that holds a match is only marked done.
     void work() {
-        for (qsizetype i; (i = m_next.fetch_add(1)) < m_stretches;) {
+        for (qsizetype i; (i = m_next.fetch_add(1)) < m_count;) {
             if (i < m_firstFound.load()) {
-                const qsizetype start = m_from + i * stretch;
-                const qsizetype found = m_scan(start, std::min(m_to, start + stretch + m_length - 1));
+                const Range piece = m_pieces[static_cast<size_t>(i)];
+                const qsizetype found = m_scan(piece.first, piece.second);
                 m_found[static_cast<size_t>(i)] = found;
                 for (qsizetype first = m_firstFound.load();
                      found >= 0 && i < first && !m_firstFound.compare_exchange_weak(first, i);)
                     ;
             }
             const std::lock_guard lock(m_mutex);
-            if (++m_finished == m_stretches)
+            if (++m_finished == m_count)
                 m_allFinished.notify_all();
         }
     }
 
-    // After this thread's own work, which leaves no stretch to take: waits for a stretch the other thread still
-    // looks through, and gives the earliest match. The other thread may still come, but finds nothing left to take.
+    // After this thread's own work, which leaves no piece to take: waits for a piece the other thread still looks
+    // through, and gives the earliest match. The other thread may still come, but finds nothing left to take.
     // (A mutex rather than waiting on the atomics: with MinGW's libstdc++ 12 such a wait was seen never to wake.)
     qsizetype result() {
         std::unique_lock lock(m_mutex);
-        m_allFinished.wait(lock, [this] { return m_finished == m_stretches; });
+        m_allFinished.wait(lock, [this] { return m_finished == m_count; });
         const qsizetype first = m_firstFound.load();
-        return first < m_stretches ? m_found[static_cast<size_t>(first)] : -1;
+        return first < m_count ? m_found[static_cast<size_t>(first)] : -1;
     }
 
 private:
-    static constexpr qsizetype stretch = 512 << 10;
-
-    const Scan& m_scan; // used only for stretches begun, which result() waits for
-    const qsizetype m_length;
-    const qsizetype m_from;
-    const qsizetype m_to;
-    const qsizetype m_stretches;
+    const Scan& m_scan; // used only for pieces begun, which result() waits for
+    const std::vector<Range> m_pieces;
+    const qsizetype m_count;
     std::atomic<qsizetype> m_next{0};
     std::atomic<qsizetype> m_firstFound{std::numeric_limits<qsizetype>::max()};
-    std::vector<qsizetype> m_found; // written before m_finished counts the stretch, read after
+    std::vector<qsizetype> m_found; // written before m_finished counts the piece, read after
     std::mutex m_mutex;
     std::condition_variable m_allFinished;
-    qsizetype m_finished = 0; // stretches looked through or passed over
+    qsizetype m_finished = 0; // pieces looked through or passed over
 };
 
-// The first match that `scan` finds in [from, to), `scan(start, end)` giving the first match that starts in
-// [start, end - length] or -1; a long stretch looked through on two threads.
-qsizetype searchSharing(const SharedSearch::Scan& scan, qsizetype length, qsizetype from, qsizetype to) {
+// The first match that `scan` finds in the stretches (in order; `scan(start, end)` gives the first match that starts
+// in [start, end - length], or -1); many megabytes of them looked through on two threads.
+qsizetype searchSharing(const SharedSearch::Scan& scan, qsizetype length,
+                        const std::vector<GramFilter::Range>& stretches) {
     // Starting work on the pool's thread costs tens of microseconds; the whole list's fields take milliseconds.
     constexpr qsizetype sharedFrom = 4 << 20;
-    if (to - from < sharedFrom)
-        return scan(from, to);
-    const auto shared = std::make_shared<SharedSearch>(scan, length, from, to);
+    qsizetype bytes = 0;
+    for (const auto& [start, end] : stretches)
+        bytes += end - start;
+    if (bytes < sharedFrom) {
+        for (const auto& [start, end] : stretches)
+            if (const qsizetype found = scan(start, end); found >= 0)
+                return found;
+        return -1;
+    }
+    std::vector<GramFilter::Range> pieces;
+    for (const auto& [start, end] : stretches)
+        for (qsizetype at = start; at <= end - length; at += SharedSearch::stretch)
+            pieces.emplace_back(at, std::min(end, at + SharedSearch::stretch + length - 1));
+    const auto shared = std::make_shared<SharedSearch>(scan, std::move(pieces));
     QThreadPool::globalInstance()->tryStart([shared] { shared->work(); });
     shared->work();
     return shared->result();
@@ -495,7 +569,10 @@ qsizetype FindIndex::search(const QByteArray& needle, qsizetype from, qsizetype 
         };
     }
 #endif
-    return searchSharing(scan, length, from, to);
+    const GramFilter* const grams = filter();
+    return searchSharing(scan, length,
+                         grams && grams->filters(length) ? grams->stretches(needle, from, to)
+                                                         : std::vector<GramFilter::Range>{{from, to}});
 }
 
 qsizetype FindIndex::userAt(qsizetype offset) const {

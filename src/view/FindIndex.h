@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "view/GramFilter.h"
 #include "view/GrowingBlock.h"
 
 #include <QByteArray>
@@ -18,9 +19,15 @@
 // user, in id order, folded the way a search text is folded (see foldForFind), in one block of UTF-8.
 //
 // Scanning the table itself for every find reads and decodes every record (over 100 ms for the largest list the view
-// can page through); the block is a fraction of that size and is searched at memory speed.
+// can page through); the block is a fraction of that size and is searched at memory speed, and a filter of its runs
+// of four bytes (GramFilter) lets a find pass over most of it.
 class FindIndex final {
 public:
+    FindIndex();
+    FindIndex(FindIndex&& other) noexcept;
+    FindIndex& operator=(FindIndex&& other) noexcept;
+    ~FindIndex();
+
     // How texts are compared when finding a customer: Latin letters without regard to case, the full-width forms of
     // ASCII's letters, digits and signs (as Chinese input methods type them) as those; everything else as it
     // stands. A NUL, which separates the fields in the index, reads as U+FFFD. The result is UTF-8.
@@ -51,12 +58,25 @@ public:
     // Costs no copy of the fields where GrowingBlock::adjoinsInPlace.
     void adjoin(FindIndex&& later, qsizetype users);
 
+    // Builds the filter that lets a find pass over the stretches of the fields that can't hold its text (see
+    // GramFilter), in blocks of 2^blockShift bytes. Any change to the index drops it.
+    void filterGrams(int blockShift = GramFilter::defaultBlockShift);
+    // The same on a thread of its own, for an index that is read and won't change again: until the filter is
+    // done, finds look through every stretch. Without a thread to be had, there is no filter.
+    void filterGramsInBackground();
+    // Whether finds pass over the stretches that the filter rules out.
+    bool isFiltered() const;
+
     // The position in id order (from 0) of the first user after `after` whose fields contain the text, going round
     // to the first user after the last; `after` itself comes last. -1 starts at the first user. nullopt when no user
     // matches, and for an empty text.
     std::optional<qsizetype> findNext(QStringView text, qsizetype after) const;
 
 private:
+    struct FilterBuild;
+
+    // The filter, once it is done; nullptr before.
+    const GramFilter* filter() const;
     // The first match in [from, to) of the block; -1 when there is none.
     qsizetype search(const QByteArray& needle, qsizetype from, qsizetype to) const;
     qsizetype userAt(qsizetype offset) const;
@@ -70,6 +90,8 @@ private:
     static constexpr int countShift = 3;
     static constexpr qsizetype countEvery = qsizetype(1) << countShift;
 
+    // First, so that assigning another index ends this one's build before its text goes; the destructor ends it too.
+    std::unique_ptr<FilterBuild> m_filter;
     GrowingBlock m_text;             // each user's four fields, each one followed by a NUL
     std::vector<qsizetype> m_starts; // where each user's fields begin in m_text
     qint64 m_firstId = 0;

@@ -77,6 +77,8 @@ void FindReader::start() {
     m_thread = std::thread([this, &db] {
         m_read = readUsers(db, m_storePath, m_stop);
         db.releaseMemory(); // the pages read are no use to the checks of a match
+        if (m_read.index)
+            m_read.index->filterGramsInBackground();
     });
 }
 

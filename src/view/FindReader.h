@@ -44,7 +44,8 @@ public:
     FindReader(const FindReader&) = delete;
     FindReader& operator=(const FindReader&) = delete;
 
-    // Starts a read on a thread of its own, unless one is under way.
+    // Starts a read on a thread of its own, unless one is under way. The index read has its filter built behind it
+    // (FindIndex::filterGramsInBackground).
     void start();
     bool isReading() const { return m_thread.joinable(); }
     // Waits for the read under way (starting one when none is) and hands over what it read.

@@ -32,6 +32,13 @@ const QList<QStringList> users{
     {u"0300000005"_s, u"赵六"_s, u"ZC-005"_s, u"湛江市人民路5号"_s},
 };
 
+// A find and the position it must give (-1: none).
+struct ExpectedFind {
+    QString text;
+    qsizetype after;
+    qsizetype found;
+};
+
 } // namespace
 
 class TestFind : public QObject {
@@ -324,11 +331,7 @@ private Q_SLOTS:
         QCOMPARE(two.index->size(), sharesUsers);
         for (qsizetype i = 0; i < sharesUsers; ++i)
             QCOMPARE(two.index->idAt(i), one.index->idAt(i));
-        const struct {
-            QString text;
-            qsizetype after;
-            qsizetype found;
-        } finds[] = {
+        const ExpectedFind finds[] = {
             {u"0300002001"_s, -1, 2000},  {u"用户2000号"_s, -1, 1999}, {u"030000200"_s, 1999, 2000},
             {u"030000200"_s, 2008, 1999}, {u"用户"_s, 1999, 2000},     {u"用户"_s, 3999, 0},
             {u"路3999号"_s, -1, 3998},    {u"不存在"_s, -1, -1},       {u"0300000001"_s, 0, 0},
@@ -337,6 +340,52 @@ private Q_SLOTS:
             QCOMPARE(two.index->findNext(f.text, f.after).value_or(-1), f.found);
             QCOMPARE(one.index->findNext(f.text, f.after).value_or(-1), f.found);
         }
+    }
+
+    // The reader has the filter of the fields built once it has read them; finds give the same users before it is
+    // done, with it, and once a change to the index has dropped it.
+    void filterBuiltBehindTheReadFindsTheSame() {
+        const QString path = sharesFile(u"filtered.mdb"_s);
+        FindReader reader(path);
+        reader.start();
+        FindReader::Read read = reader.take();
+        QVERIFY(read.index);
+        FindIndex& index = *read.index;
+        const ExpectedFind finds[] = {
+            {u"0300002001"_s, -1, 2000}, {u"用户2000号"_s, -1, 1999}, {u"030000200"_s, 2008, 1999},
+            {u"路3999号"_s, -1, 3998},   {u"不存在的路"_s, -1, -1},   {u"ＺＣ１２３"_s, 3990, 122},
+        };
+        const auto findAll = [&] {
+            for (const auto& f : finds)
+                QCOMPARE(index.findNext(f.text, f.after).value_or(-1), f.found);
+        };
+        findAll();
+        QTRY_VERIFY_WITH_TIMEOUT(index.isFiltered(), 5000);
+        findAll();
+        index.append(index.idAt(index.size() - 1) + 1, "0399999999", "新用户", "ZC-NEW", "某路新1号");
+        QVERIFY(!index.isFiltered());
+        QCOMPARE(index.findNext(u"某路新1号"_s, -1), std::optional<qsizetype>(sharesUsers));
+        findAll();
+    }
+
+    // An index whose filter is still being built can be dropped, replaced or changed: the build ends before the
+    // text goes. (Each comes a moment after the build has begun, while it reads the text.)
+    void indexGoesWhileItsFilterIsBuilt() {
+        const auto filled = [] {
+            FindIndex index;
+            for (int i = 0; i < 100'000; ++i)
+                index.append(i + 1, QByteArray::number(i), "用户", "ZC", "广东省某市某区某路");
+            index.filterGramsInBackground();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return index;
+        };
+        { const FindIndex dropped = filled(); }
+        FindIndex replaced = filled();
+        replaced = filled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        replaced.append(100'001, "x", "y", "z", "某路最后");
+        QCOMPARE(replaced.findNext(u"某路最后"_s, -1), std::optional<qsizetype>(100'000));
+        QCOMPARE(replaced.findNext(u"99999"_s, -1), std::optional<qsizetype>(99'999));
     }
 
     // Another program commits just as the second share begins its read: the file as the first share found it is what

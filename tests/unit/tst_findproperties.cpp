@@ -129,18 +129,33 @@ QString shown(const QList<Customer>& customers) {
     return lines.join(u'\n');
 }
 
+// The index as the test's row searches it: filtered or not.
+FindIndex& ready(FindIndex& index) {
+    QFETCH_GLOBAL(int, filterBlockShift);
+    if (filterBlockShift > 0) {
+        index.filterGrams(filterBlockShift);
+        if (!index.isFiltered() && index.size() > 0)
+            qFatal("the filter was not built");
+    }
+    return index;
+}
+
 } // namespace
 
 class TestFindProperties : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // Each test once for each way of looking for several bytes side by side that processors differ in (as far as
-    // this one has them), and once without.
+    // this one has them), and once without; and with the filter that passes over the blocks that can't hold a match,
+    // in blocks of 64 bytes, so that matches fall on, before and after many of their edges.
     void initTestCase_data() {
         QTest::addColumn<int>("lanes");
-        QTest::newRow("64 places at once") << 64;
-        QTest::newRow("32 places at once") << 32;
-        QTest::newRow("one byte at a time") << 0;
+        QTest::addColumn<int>("filterBlockShift"); // 0: no filter
+        QTest::newRow("64 places at once") << 64 << 0;
+        QTest::newRow("32 places at once") << 32 << 0;
+        QTest::newRow("one byte at a time") << 0 << 0;
+        QTest::newRow("64 places at once, filtered") << 64 << GramFilter::smallestBlockShift;
+        QTest::newRow("one byte at a time, filtered") << 0 << GramFilter::smallestBlockShift;
     }
     void init() {
         QFETCH_GLOBAL(int, lanes);
@@ -162,6 +177,7 @@ private Q_SLOTS:
                 index.append(index.size() + 1, customer[0].toUtf8(), customer[1].toUtf8(), customer[2].toUtf8(),
                              customer[3].toUtf8());
             }
+            ready(index);
             const QString text = draw.searchText(customers);
             for (qsizetype after = -1; after < qsizetype(customers.size()); ++after) {
                 const std::optional<qsizetype> expected = linearFind(customers, text, after);
@@ -202,7 +218,7 @@ private Q_SLOTS:
             const QList<uint> end = characters.last(std::min<qsizetype>(characters.size(), draw.upTo(5) + 1));
             const QString piece =
                 draw.retyped(QString::fromUcs4(reinterpret_cast<const char32_t*>(end.constData()), end.size()));
-            QCOMPARE(index.findNext(piece, 0), linearFind(customers, piece, 0));
+            QCOMPARE(ready(index).findNext(piece, 0), linearFind(customers, piece, 0));
         }
     }
 
@@ -249,7 +265,7 @@ private Q_SLOTS:
                          address);
         }
         const QString text = u"xxx"_s + QLatin1Char(mark) + u"xxx"_s;
-        QCOMPARE(index.findNext(text, after), expected < 0 ? std::nullopt : std::optional<qsizetype>(expected));
+        QCOMPARE(ready(index).findNext(text, after), expected < 0 ? std::nullopt : std::optional<qsizetype>(expected));
     }
 
     // Every address shares the text's beginning and differs only in its number, as a street's addresses do: the
@@ -274,7 +290,7 @@ private Q_SLOTS:
         for (int i = 0; i < customers; ++i)
             index.append(i + 1, u"u%1"_s.arg(i).toUtf8(), u"用户%1"_s.arg(i).toUtf8(), QByteArray(),
                          u"广东省某市某区某路%1号"_s.arg(i, 6, 10, QChar(u'0')).toUtf8());
-        QCOMPARE(index.findNext(text, after), expected < 0 ? std::nullopt : std::optional<qsizetype>(expected));
+        QCOMPARE(ready(index).findNext(text, after), expected < 0 ? std::nullopt : std::optional<qsizetype>(expected));
     }
 
     // A byte that stands in one customer only, each customer in turn: the search never takes a byte for absent because
@@ -285,7 +301,7 @@ private Q_SLOTS:
             FindIndex index;
             for (int i = 0; i < many; ++i)
                 index.append(i + 1, "u", i == holder ? "名q" : "名", "zc", "路");
-            QCOMPARE(index.findNext(u"Ｑ"_s, -1), std::optional<qsizetype>(holder));
+            QCOMPARE(ready(index).findNext(u"Ｑ"_s, -1), std::optional<qsizetype>(holder));
             QCOMPARE(index.findNext(u"名q"_s, holder), std::optional<qsizetype>(holder));
             QCOMPARE(index.findNext(u"w"_s, -1), std::nullopt);
         }
