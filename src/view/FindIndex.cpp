@@ -262,6 +262,7 @@ std::atomic<int> lanesAllowed{64}; // see limitScanLanes
 
 struct FindIndex::FilterBuild {
     std::atomic<bool> stop{false};
+    std::atomic<bool> begun{false};
     std::atomic<bool> done{false}; // the filter is built; set after it, read before it
     GramFilter filter;
     std::thread thread;
@@ -284,6 +285,7 @@ FindIndex::~FindIndex() {
 void FindIndex::filterGrams(int blockShift) {
     m_filter.reset();
     auto build = std::make_unique<FilterBuild>();
+    build->begun.store(true);
     build->filter = GramFilter::build(m_text.data(), m_text.size(), blockShift, build->stop);
     build->done.store(true, std::memory_order_release);
     m_filter = std::move(build);
@@ -294,6 +296,7 @@ void FindIndex::filterGramsInBackground() {
     auto build = std::make_unique<FilterBuild>();
     try {
         build->thread = std::thread([b = build.get(), text = m_text.data(), size = m_text.size()] {
+            b->begun.store(true);
             try {
                 b->filter = GramFilter::build(text, size, GramFilter::defaultBlockShift, b->stop);
                 b->done.store(true, std::memory_order_release);
@@ -305,6 +308,10 @@ void FindIndex::filterGramsInBackground() {
         return; // no thread to be had: likewise
     }
     m_filter = std::move(build);
+}
+
+bool FindIndex::filterBuildBegun() const {
+    return m_filter && m_filter->begun.load();
 }
 
 bool FindIndex::isFiltered() const {
@@ -388,8 +395,7 @@ void FindIndex::adjoin(FindIndex&& later, qsizetype users) {
 
 void FindIndex::append(qint64 id, QByteArrayView userNumber, QByteArrayView name, QByteArrayView assetNumber,
                        QByteArrayView address) {
-    if (m_filter)
-        m_filter.reset(); // it is of the text as it was
+    m_filter.reset(); // it is of the text as it was
     // Ids nearly always follow each other without a gap: they are kept one by one only from the first gap on.
     const qsizetype position = size();
     if (position == 0)

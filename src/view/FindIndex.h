@@ -64,7 +64,9 @@ public:
     // The same on a thread of its own, for an index that is read and won't change again: until the filter is
     // done, finds look through every stretch. Without a thread to be had, there is no filter.
     void filterGramsInBackground();
-    // Whether finds pass over the stretches that the filter rules out.
+    // Whether a build of the filter has begun (and may still be under way), and whether finds pass over the
+    // stretches that the filter rules out.
+    bool filterBuildBegun() const;
     bool isFiltered() const;
 
     // The position in id order (from 0) of the first user after `after` whose fields contain the text, going round

@@ -9,6 +9,7 @@
 #include "support/StoreFile.h"
 #include "view/CustomerFinder.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -369,20 +370,33 @@ private Q_SLOTS:
     }
 
     // An index whose filter is still being built can be dropped, replaced or changed: the build ends before the
-    // text goes. (Each comes a moment after the build has begun, while it reads the text.)
+    // text goes. (Each comes as soon as the build has begun, while it reads the text.)
     void indexGoesWhileItsFilterIsBuilt() {
         const auto filled = [] {
             FindIndex index;
             for (int i = 0; i < 100'000; ++i)
                 index.append(i + 1, QByteArray::number(i), "用户", "ZC", "广东省某市某区某路");
-            index.filterGramsInBackground();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return index;
         };
-        { const FindIndex dropped = filled(); }
+        // Starts the build and waits, at most 5 s, until its thread has begun.
+        const auto building = [](FindIndex& index) {
+            index.filterGramsInBackground();
+            QElapsedTimer waited;
+            waited.start();
+            while (!index.filterBuildBegun() && waited.elapsed() < 5000)
+                std::this_thread::yield();
+            return index.filterBuildBegun();
+        };
+        {
+            FindIndex dropped = filled();
+            QVERIFY(building(dropped));
+        }
         FindIndex replaced = filled();
-        replaced = filled();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        FindIndex replacement = filled();
+        QVERIFY(building(replacement));
+        QVERIFY(building(replaced));
+        replaced = std::move(replacement);
+        QVERIFY(building(replaced));
         replaced.append(100'001, "x", "y", "z", "某路最后");
         QCOMPARE(replaced.findNext(u"某路最后"_s, -1), std::optional<qsizetype>(100'000));
         QCOMPARE(replaced.findNext(u"99999"_s, -1), std::optional<qsizetype>(99'999));
